@@ -1,0 +1,253 @@
+#include "uninstall/RelatedAppFilesScanner.h"
+
+#include "Comm/CommUti.h"
+#include "Comm/NSStringFSRef.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+// The folder's entries, in the order the listing gives; none when it is
+// missing or unreadable.
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                  QDir::Unsorted);
+}
+
+// A folder's path with its links resolved, so what is listed is what is
+// later removed even if a link in the path is swapped.
+QString realFolder(const QString& folder)
+{
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    return real.isEmpty() ? folder : real;
+}
+
+bool isUnder(const QString& path, const QString& folder)
+{
+    return !folder.isEmpty() && (path == folder || path.startsWith(folder + '/'));
+}
+
+// Folders and files the desktop and many programs share: a program whose
+// name happens to be one of them ("Fonts", "Trash") does not own them, so
+// they never start ticked.
+bool isSharedName(const QString& name)
+{
+    static const QSet<QString> kShared{
+        QStringLiteral("applications"), QStringLiteral("autostart"), QStringLiteral("backgrounds"),
+        QStringLiteral("dconf"), QStringLiteral("desktop-directories"), QStringLiteral("environment.d"),
+        QStringLiteral("flatpak"), QStringLiteral("fontconfig"), QStringLiteral("fonts"), QStringLiteral("gtk-2.0"),
+        QStringLiteral("gtk-3.0"), QStringLiteral("gtk-4.0"), QStringLiteral("gvfs-metadata"), QStringLiteral("icons"),
+        QStringLiteral("keyrings"), QStringLiteral("menus"), QStringLiteral("mime"), QStringLiteral("mimeapps.list"),
+        QStringLiteral("pulse"), QStringLiteral("recently-used.xbel"), QStringLiteral("sounds"),
+        QStringLiteral("systemd"), QStringLiteral("themes"), QStringLiteral("thumbnails"), QStringLiteral("trash"),
+        QStringLiteral("user-dirs.dirs"), QStringLiteral("user-dirs.locale")};
+    return kShared.contains(name.toLower());
+}
+
+struct Finder
+{
+    AMAppGroup& group;
+    const RelatedRoots& roots;
+    const QStringList& otherPatterns;
+    QSet<QString> seen;
+    QStringList untickedRoots;
+    QStringList systemCandidates;  // listed from system folders; dropped when a package owns them
+    QString homeRoot;
+
+    // One folder, one pattern (AddPathIfExists).
+    void addPathIfExists(const QString& folder, const QString& pattern)
+    {
+        if (folder.isEmpty())
+            return;
+        // Folders are listed as given (a link among the home's folders then
+        // makes the removal fail instead of leading elsewhere).
+        const QString real = folder;
+        for (const QString& name : entriesOf(real)) {
+            bool exact = false;
+            if (!RelatedAppFilesScanner::matches(name, pattern, &exact))
+                continue;
+            const QString path = real + '/' + name;
+            if (seen.contains(path))
+                continue;
+            seen.insert(path);
+            auto item = RelatedAppFilesScanner::aConstructItem(path, 0);
+            item->defaultTicked = exact && !claimedByOther(name, pattern) && !isSharedName(name);
+            for (const QString& r : std::as_const(untickedRoots))
+                if (isUnder(path, r))
+                    item->defaultTicked = false;
+            if (!isUnder(path, homeRoot))
+                systemCandidates << path;
+            group.append(item);
+        }
+    }
+
+    // Another installed program's pattern that matches more of the name
+    // (google-chrome-beta's for google-chrome) claims the entry.
+    bool claimedByOther(const QString& name, const QString& pattern) const
+    {
+        const qsizetype own = QString(pattern).remove(' ').size();
+        for (const QString& other : otherPatterns) {
+            bool exact = false;
+            if (QString(other).remove(' ').size() > own && RelatedAppFilesScanner::matches(name, other, &exact)
+                && exact)
+                return true;
+        }
+        return false;
+    }
+
+    void category(const QStringList& folders, const QStringList& patterns)
+    {
+        for (const QString& folder : folders)
+            for (const QString& pattern : patterns)
+                addPathIfExists(folder, pattern);
+    }
+};
+
+}  // namespace
+
+RelatedRoots RelatedRoots::forHome(const QString& home)
+{
+    RelatedRoots roots;
+    roots.home = home;
+    roots.downloads = home + QStringLiteral("/Downloads");
+    QFile dirs(home + QStringLiteral("/.config/user-dirs.dirs"));
+    if (dirs.open(QIODevice::ReadOnly)) {
+        while (!dirs.atEnd()) {
+            const QString line = QString::fromUtf8(dirs.readLine()).trimmed();
+            if (!line.startsWith(QLatin1String("XDG_DOWNLOAD_DIR=")))
+                continue;
+            QString value = line.mid(17);
+            if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+                value = value.mid(1, value.size() - 2);
+            // Only "$HOME/..." or an absolute path are valid here; $HOME is
+            // the invoking user's home, not the process's.
+            if (value.startsWith(QLatin1String("$HOME")))
+                roots.downloads = home + value.mid(5);
+            else if (value.startsWith('/'))
+                roots.downloads = value;
+        }
+    }
+    return roots;
+}
+
+QStringList RelatedRoots::untickedFolders() const
+{
+    return {downloads, etc, varCache, varLib, varLog};
+}
+
+AMAppItemPtr RelatedAppFilesScanner::getAppItemWithFilePath(const QString& path, int appFlag)
+{
+    (void)appFlag;
+    auto item = std::make_shared<AMAppItem>();
+    item->path = path;
+    item->name = QFileInfo(path).fileName();
+    item->bundleID = QString();
+    item->isSystemApp = false;
+    item->isSystemAppStr = kNoText;
+    item->date = creationDate(path);
+    item->kind = AppKind::Path;
+    return item;
+}
+
+AMAppItemPtr RelatedAppFilesScanner::constructItem(const QString& path, int appFlag)
+{
+    auto item = getAppItemWithFilePath(path, appFlag);
+    item->size = kUnmeasuredSize;
+    return item;
+}
+
+AMAppItemPtr RelatedAppFilesScanner::aConstructItem(const QString& path, int appFlag)
+{
+    auto item = getAppItemWithFilePath(path, appFlag);
+    item->size = getFileSizeItem(path);
+    item->bIsGetSize = true;
+    return item;
+}
+
+QString RelatedAppFilesScanner::getFileSizeItem(const QString& path)
+{
+    return CommUti::convertVolSpace(CommUti::sizeOfFileRef(fsref(path)));
+}
+
+QDateTime RelatedAppFilesScanner::creationDate(const QString& path)
+{
+    struct statx sx{};
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_CTIME, &sx)
+        != 0)
+        return {};
+    const auto& t = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_ctime;
+    return QDateTime::fromSecsSinceEpoch(t.tv_sec);
+}
+
+QStringList RelatedAppFilesScanner::patternsFor(const AMAppItem& item)
+{
+    const QString name = !item.name.isEmpty() ? item.name : item.executable;
+    if (name.isEmpty())
+        return {};
+    const QString id = item.bundleID;
+    if (id.isEmpty() || id == QLatin1String(" "))
+        return {};
+    return {name, id};
+}
+
+bool RelatedAppFilesScanner::matches(const QString& entryName, const QString& pattern, bool* exact)
+{
+    const QString lower = entryName.toLower();
+    const QString t = pattern.toLower();
+    const QString t2 = QString(t).remove(' ');
+    // A pattern of nothing but spaces would match every entry.
+    if (t2.isEmpty())
+        return false;
+    for (const QString& p : {t, t2}) {
+        if (!lower.startsWith(p))
+            continue;
+        if (exact) {
+            const qsizetype n = p.size();
+            *exact = lower.size() == n || QStringView(u".-_ ").contains(lower.at(n));
+        }
+        return true;
+    }
+    return false;
+}
+
+AMAppGroup RelatedAppFilesScanner::relatedFilesToApplication(const AMAppItemPtr& item, const RelatedRoots& roots,
+                                                             const QStringList& otherPatterns)
+{
+    AMAppGroup group{item};
+    const QStringList patterns = patternsFor(*item);
+    if (patterns.isEmpty())
+        return group;
+    // The home itself may lie behind a link (/home -> /data/home); its folders are taken as they are.
+    const QString home = roots.home.isEmpty() ? QString() : realFolder(roots.home);
+    Finder finder{group, roots, otherPatterns, {}, roots.untickedFolders(), {}, home};
+    finder.seen.insert(item->path);
+    for (const QString& companion : std::as_const(item->companions))
+        finder.seen.insert(companion);
+    const bool withHome = !home.isEmpty();
+    auto userFolder = [&](const char* rel) { return withHome ? home + QLatin1String(rel) : QString(); };
+    finder.category({userFolder("/.config"), roots.etc}, patterns);                 // preferences
+    finder.category({userFolder("/.cache"), roots.varCache}, patterns);             // caches
+    finder.category({userFolder("/.local/state"), roots.varLog}, patterns);         // logs
+    finder.category({userFolder("/.config/autostart")}, patterns);                  // saved state
+    finder.category({userFolder("/.local/share"), roots.varLib}, patterns);         // support files
+    finder.category({withHome ? roots.downloads : QString()}, patterns);            // downloads
+    finder.category({userFolder("/.var/app")}, patterns);                           // Flatpak data
+
+    // What a package owns in the system folders is the package manager's.
+    if (!finder.systemCandidates.isEmpty()) {
+        const auto owners = packageOwners(finder.systemCandidates, roots.tools);
+        group.erase(std::remove_if(group.begin() + 1, group.end(),
+                                   [&](const AMAppItemPtr& r) { return owners.contains(r->path); }),
+                    group.end());
+    }
+    return group;
+}
