@@ -1,6 +1,7 @@
 #include "Remover.h"
 
 #include "FolderWalk.h"
+#include "platform/Ext4Journal.h"
 #include "Passes.h"
 #include "Random.h"
 #include "Stop.h"
@@ -178,6 +179,8 @@ Remover::Remover(const Options& options, Random& random, Report& report)
 Remover::~Remover()
 {
     settle();
+    for (const auto& [device, fd] : m_journals)
+        ::close(fd);
 }
 
 bool Remover::removeArguments(const std::vector<std::string>& paths, const std::vector<Identity>& expected)
@@ -296,6 +299,9 @@ bool Remover::removeArguments(const std::vector<std::string>& paths, const std::
     }
     drain();
     settle();
+    // The journal still holds copies of the blocks as they were: every name
+    // and inode removed here, before the hiding names.
+    clearJournals();
     return m_allGone && !g_stopSignal;
 }
 
@@ -569,11 +575,33 @@ void Remover::drain()
             failItem(*named[i], why[i]);
     }
 
+    // The emptied folders get hiding names too, in batch order, so that one
+    // that stays has told its parent before the parent's turn.
+    int going = -1;  // a folder about to be removed, to reach its file system through
+    for (Item& item : items) {
+        if (item.emptied) {
+            hideEmptied(item, stopped, fuse);
+            if (!item.failed)
+                going = item.emptied->fd;
+        }
+        if (item.failed) {
+            item.in->failed = true;
+            item.in->leftAlone.insert(item.name);
+        }
+    }
+    // A removed folder's blocks are freed without ever being written back
+    // from the journal: they would keep every name as it was before this
+    // batch. Written home first, they hold only the hiding names, wiped.
+    if (going >= 0 && !m_noCheckpoint && platform::ext4journal::onExt(going)) {
+        if (const int err = platform::ext4journal::checkpoint(going, false); err != 0)
+            m_noCheckpoint = platform::ext4journal::notOffered(err);
+    }
+
     std::vector<int> changedIn;
     std::vector<std::string> gone;
     for (Item& item : items) {
-        if (item.emptied)
-            removeEmptied(item, stopped);
+        if (item.emptied && !item.failed)
+            removeEmptied(item);
         if (item.target.fd >= 0) {
             ::close(item.target.fd);
             item.target.fd = -1;
@@ -589,6 +617,7 @@ void Remover::drain()
     }
     if (gone.empty())
         return;
+    noteJournal(items.front().in->fd);
 
     // Gone means gone from the folder on the device too. That last sync runs
     // while the next batch is read and written: nothing of the next batch
@@ -644,28 +673,81 @@ void Remover::settle()
         m_report.gone(shown);
 }
 
-void Remover::removeEmptied(Item& item, bool stopped)
+void Remover::hideEmptied(Item& item, bool stopped, bool fuse)
 {
     Folder& done = *item.emptied;
-    item.failed = true;
-    const auto tell = [&](const std::string& why) {
-        if (!done.reported)
-            fail(item.shown, why);
-        done.reported = true;
-    };
+    std::string why;
     if (stopped)
-        tell(kStopped);
+        why = kStopped;
     else if (done.failed)
-        tell("not removed: some of what it holds is left");
+        why = "not removed: some of what it holds is left";
     // As for a file: only the folder that was emptied, not one put at its name.
     else if (!sameEntryAt(item.in->fd, item.name, item.entry))
-        tell("its name no longer leads to the folder that was emptied; not removed");
+        why = "its name no longer leads to the folder that was emptied; not removed";
+    // The FUSE FAT driver loses a folder renamed this way: it then stays,
+    // under the hiding name, and cannot be removed by it.
+    else if (!fuse)
+        why = hideName(item, m_random);
+    if (!why.empty())
+        failEmptied(item, why);
+}
+
+void Remover::removeEmptied(Item& item)
+{
+    Folder& done = *item.emptied;
+    std::string why;
+    if (done.failed)
+        why = "not removed: some of what it holds is left";
+    else if (!sameEntryAt(item.in->fd, item.name, item.entry))
+        why = "its name no longer leads to the folder that was emptied; not removed";
     else if (const int err = unlinkEntry(item.in->fd, item.name, AT_REMOVEDIR))
-        tell(std::string("cannot remove: ") + std::strerror(err));
+        why = std::string("cannot remove: ") + std::strerror(err);
     else {
-        item.failed = false;
         item.removed = true;
+        return;
     }
+    // A folder that stays gets its own name back; one whose hiding name now
+    // leads elsewhere is not ours to move.
+    if (item.hidden && sameEntryAt(item.in->fd, item.name, item.entry)) {
+        if (::renameat2(item.in->fd, item.name.c_str(), item.in->fd, item.hiddenFrom.c_str(), RENAME_NOREPLACE) == 0) {
+            item.name = item.hiddenFrom;
+            item.hidden = false;
+        } else {
+            why += " (left under the name '" + item.name + "')";
+        }
+    }
+    failEmptied(item, why);
+}
+
+void Remover::failEmptied(Item& item, const std::string& why)
+{
+    item.failed = true;
+    if (!item.emptied->reported)
+        fail(item.shown, why);
+    item.emptied->reported = true;
+}
+
+void Remover::noteJournal(int folderFd)
+{
+    if (m_noCheckpoint || !platform::ext4journal::onExt(folderFd))
+        return;
+    Entry e;
+    if (statEntry(folderFd, "", e) != 0 || m_journals.count(e.device))
+        return;
+    // Readable, since the call is refused on a descriptor that only names.
+    if (const int fd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0)
+        m_journals[e.device] = fd;
+}
+
+void Remover::clearJournals()
+{
+    for (const auto& [device, fd] : m_journals) {
+        const int err = m_noCheckpoint ? 0 : platform::ext4journal::checkpoint(fd, true);
+        if (err != 0 && !platform::ext4journal::notOffered(err))
+            std::fprintf(stderr, "srm: the ext4 journal could not be cleared: %s\n", std::strerror(err));
+        ::close(fd);
+    }
+    m_journals.clear();
 }
 
 void Remover::removeFolder(const FolderPtr& parent, const std::string& name, const Entry& entry,
@@ -927,42 +1009,8 @@ std::string Remover::removeName(Item& item, Random& random, bool closeFirst)
     // to a random name of the same length gives the file system the chance to
     // write that name over the old one.
     if (S_ISREG(item.entry.mode)) {
-        const std::string before = item.name;
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            const std::string candidate = random.name(item.name.size());
-            if (::renameat2(dirFd, item.name.c_str(), dirFd, candidate.c_str(), RENAME_NOREPLACE) == 0) {
-                item.name = candidate;
-                item.hidden = true;
-                break;
-            }
-            if (errno == EEXIST)
-                continue;
-            if (errno == EINVAL || errno == ENOSYS) {
-                // No RENAME_NOREPLACE here: look first, so no other file is replaced.
-                struct stat probe;
-                if (::fstatat(dirFd, candidate.c_str(), &probe, AT_SYMLINK_NOFOLLOW) == 0)
-                    continue;
-                if (errno == ENOENT && ::renameat(dirFd, item.name.c_str(), dirFd, candidate.c_str()) == 0) {
-                    item.name = candidate;
-                    item.hidden = true;
-                }
-            }
-            break;  // cannot rename: the old name is unlinked as it is
-        }
-        // The look and the rename are two steps: an entry swapped in between
-        // them was moved instead of ours. It goes back where it was, if that
-        // name is still free, and ours, wherever it went, stays.
-        if (item.hidden && !sameEntryAt(dirFd, item.name, item.entry)) {
-            std::string why = "emptied, but its name was given to another entry while being removed; ";
-            if (::renameat2(dirFd, item.name.c_str(), dirFd, before.c_str(), RENAME_NOREPLACE) == 0) {
-                item.name = before;
-                item.hidden = false;
-                why += "that entry was left alone";
-            } else {
-                why += "that entry was left alone under '" + item.name + "'";
-            }
-            return why + "; not removed";
-        }
+        if (std::string why = hideName(item, random); !why.empty())
+            return "emptied, but " + why;
     }
     // A FUSE kernel unlinks a file still open by renaming it to a hidden name
     // until it is closed, which leaves it, and its folder, in place.
@@ -987,6 +1035,50 @@ std::string Remover::removeName(Item& item, Random& random, bool closeFirst)
     if (item.target.fd >= 0) {
         ::close(item.target.fd);
         item.target.fd = -1;
+    }
+    return {};
+}
+
+std::string Remover::hideName(Item& item, Random& random)
+{
+    const int dirFd = item.in->fd;
+    const std::string before = item.name;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string candidate = random.name(item.name.size());
+        if (::renameat2(dirFd, item.name.c_str(), dirFd, candidate.c_str(), RENAME_NOREPLACE) == 0) {
+            item.hiddenFrom = item.name;
+            item.name = candidate;
+            item.hidden = true;
+            break;
+        }
+        if (errno == EEXIST)
+            continue;
+        if (errno == EINVAL || errno == ENOSYS) {
+            // No RENAME_NOREPLACE here: look first, so no other entry is replaced.
+            struct stat probe;
+            if (::fstatat(dirFd, candidate.c_str(), &probe, AT_SYMLINK_NOFOLLOW) == 0)
+                continue;
+            if (errno == ENOENT && ::renameat(dirFd, item.name.c_str(), dirFd, candidate.c_str()) == 0) {
+                item.hiddenFrom = item.name;
+                item.name = candidate;
+                item.hidden = true;
+            }
+        }
+        break;  // cannot rename: the old name is removed as it is
+    }
+    // The look and the rename are two steps: an entry swapped in between
+    // them was moved instead of ours. It goes back where it was, if that
+    // name is still free, and ours, wherever it went, stays.
+    if (item.hidden && !sameEntryAt(dirFd, item.name, item.entry)) {
+        std::string why = "its name was given to another entry while being removed; ";
+        if (::renameat2(dirFd, item.name.c_str(), dirFd, before.c_str(), RENAME_NOREPLACE) == 0) {
+            item.name = before;
+            item.hidden = false;
+            why += "that entry was left alone";
+        } else {
+            why += "that entry was left alone under '" + item.name + "'";
+        }
+        return why + "; not removed";
     }
     return {};
 }

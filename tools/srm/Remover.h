@@ -5,6 +5,7 @@
 #include "Report.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -70,6 +71,7 @@ private:
         Target target;      // for a regular file, once opened
         bool failed = false;
         bool hidden = false;   // renamed to a random name
+        std::string hiddenFrom = {};  // its name before that
         bool removed = false;  // its name is gone; told once that is on the device
     };
 
@@ -101,7 +103,17 @@ private:
     static void sideBySide(size_t count, const std::function<void(size_t, Random&)>& job);
     void overwrite(std::vector<Item*>& items);
     void overwriteTogether(std::vector<Item*>& group, const std::vector<Pass>& passes);
-    void removeEmptied(Item& item, bool stopped);
+    // Renames an emptied folder that can go to a random name, or fails it.
+    void hideEmptied(Item& item, bool stopped, bool fuse);
+    void removeEmptied(Item& item);
+    void failEmptied(Item& item, const std::string& why);
+    // Renames the item to a random name of the same length in its folder;
+    // empty when it is at that name or kept its own, else why it stays.
+    std::string hideName(Item& item, Random& random);
+    // Keeps a descriptor of the ext4 volume `folderFd` lies on, whose journal
+    // is cleared at the end of the run.
+    void noteJournal(int folderFd);
+    void clearJournals();
     void failItem(Item& item, const std::string& why);
 
     const std::string& whyNamesStay(Folder& folder);
@@ -137,4 +149,6 @@ private:
     off_t m_batchBytes = 0;
     std::set<std::pair<dev_t, ino_t>> m_inBatch;
     std::unique_ptr<Settling> m_settling;
+    std::map<dev_t, int> m_journals;  // ext4 volumes names were removed from
+    bool m_noCheckpoint = false;      // the kernel does not let us write the journal home
 };

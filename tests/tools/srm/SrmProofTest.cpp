@@ -1,3 +1,4 @@
+#include "JournalProbe.h"
 #include "LoopVolume.h"
 #include "SrmRun.h"
 
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <map>
 #include <set>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -451,5 +453,70 @@ TEST(SrmProof, LargeFileLeavesNoMarkerPastTheCacheOrThroughIt)
         EXPECT_FALSE(readImage(volume).contains(marker)) << "before unmounting";
         ASSERT_TRUE(volume.unmount());
         EXPECT_FALSE(readImage(volume).contains(marker)) << "after unmounting";
+    }
+}
+
+// On ext4 a folder's freed blocks and the journal's copies would keep every
+// name erased (and, with inline_data, the content of tiny files). Run as the
+// Erase screen runs srm, nothing of them is left in any block afterwards.
+TEST(SrmProof, ErasedNamesAreInNoBlockOfExt4JournalIncluded)
+{
+    SKIP_WITHOUT_LOOP_VOLUMES();
+    struct Case
+    {
+        const char* name;
+        QStringList mkfsOptions;
+    };
+    const Case cases[] = {{"as Format makes it", {}}, {"inline_data", {"-O", "inline_data"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopVolume volume("ext4", 64);
+        ASSERT_TRUE(volume.ok()) << volume.error().toStdString();
+        if (!c.mkfsOptions.isEmpty()) {
+            ASSERT_EQ(LoopVolume::run("mkfs.ext4", QStringList{"-q", "-F"} + c.mkfsOptions + QStringList{volume.device()}),
+                      0);
+        }
+        ASSERT_TRUE(volume.mount()) << volume.error().toStdString();
+        if (const QString why = journalClearingUnavailable(volume.mountPoint()); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+
+        // Names unique to this run; the folders' as well as the files'.
+        const QByteArray tag = QUuid::createUuid().toByteArray(QUuid::Id128).left(12);
+        const QByteArray top = "ErasedTop" + tag, sub = "ErasedSub" + tag;
+        std::vector<QByteArray> names{top, sub};
+        const QString topPath = volume.mountPoint() + "/" + top;
+        ASSERT_TRUE(QDir().mkpath(topPath + "/" + sub));
+        // Tiny files (inline where the volume allows) and one of a few blocks.
+        const QByteArray tiny = "TV-TINY-" + tag + "|";
+        for (int i = 0; i < 7; ++i) {
+            names.push_back("ErasedFile" + QByteArray::number(i) + "-" + tag + ".txt");
+            writeSynced(topPath + "/" + names.back(), i == 6 ? tiny.repeated(1000) : tiny);
+        }
+        names.push_back("ErasedInner-" + tag + ".doc");
+        writeSynced(topPath + "/" + sub + "/" + names.back(), tiny);
+        ::sync();
+        const QByteArray before = journalBlocks(volume.device());
+        ASSERT_TRUE(before.contains(names[2])) << "the scan cannot see names in the journal";
+
+        struct stat st;
+        ASSERT_EQ(::lstat(QFile::encodeName(topPath).constData(), &st), 0);
+        const QString identity = QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+        const SrmRun r = runSrm({"-fsvrz", "-M", "-I", "--", identity, topPath});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.count(QByteArray("E\t")), 10);
+        EXPECT_FALSE(QFile::exists(topPath));
+        ASSERT_TRUE(volume.unmount());
+
+        const QByteArray raw = readImage(volume);
+        const QByteArray journal = journalBlocks(volume.device());
+        const QByteArray log = journalLog(volume.device());
+        ASSERT_FALSE(journal.isEmpty());
+        ASSERT_FALSE(log.isEmpty());
+        for (const QByteArray& name : names) {
+            EXPECT_FALSE(raw.contains(name)) << name.toStdString() << " is left on the device";
+            EXPECT_FALSE(journal.contains(name)) << name.toStdString() << " is left in the journal";
+            EXPECT_FALSE(log.contains(name)) << name.toStdString() << " is left in the journal's log";
+        }
+        EXPECT_FALSE(raw.contains(tiny)) << "a tiny file's content is left on the device";
     }
 }
