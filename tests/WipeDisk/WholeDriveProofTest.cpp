@@ -7,9 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace wipeproof;
@@ -68,6 +71,67 @@ TEST_P(WholeDriveProof, NoMarkerOfTheOldVolumeIsLeft)
     vol.unmount();
     EXPECT_EQ(countInImage(vol.image(), marker()), 0);
     EXPECT_EQ(fsckProblem(fs == "ntfs" ? QStringLiteral("vfat") : fs, vol.device()).toStdString(), "");
+}
+
+// ext4's inode records are metadata: no fill reaches them. Records of the old
+// volume (their sizes and times known) must not survive in the new volume's
+// inode tables, written or not yet used, nor in its journal.
+TEST(WholeDriveExt4Proof, NoInodeRecordOfTheOldVolumeIsLeft)
+{
+    SKIP_WITHOUT_LOOP_VOLUMES();
+    LoopVolume vol("ext4", 256, QStringLiteral("TVI%1").arg(::getpid() % 100000));
+    ASSERT_TRUE(vol.ok()) << vol.error().toStdString();
+    ASSERT_TRUE(disableDiscard(vol.device()));
+    ASSERT_TRUE(vol.mount()) << vol.error().toStdString();
+
+    // Each record: its size's low word, then its access time (bytes 4-11 of
+    // an ext4 inode). Sparse sizes and a time in 2001 no new record has.
+    constexpr quint32 kTime = 990'000'000u + 4321u;
+    const quint32 base = 0x5A000000u + quint32(::getpid() % 0x10000) * 0x100u;
+    std::vector<QByteArray> records;
+    ASSERT_TRUE(QDir(vol.mountPoint()).mkpath("old"));
+    for (quint32 i = 0; i < 40; ++i) {
+        const QByteArray path = QFile::encodeName(vol.mountPoint() + QStringLiteral("/old/record%1").arg(i));
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t(base + i)), 0);
+        const timespec times[2] = {{time_t(kTime), 0}, {time_t(kTime), 0}};
+        ASSERT_EQ(::futimens(fd, times), 0);
+        ::close(fd);
+        QByteArray record(8, '\0');
+        qToLittleEndian(base + i, record.data());
+        qToLittleEndian(kTime, record.data() + 4);
+        records.push_back(record);
+    }
+    // Unmounted, the journal is written home: the records are in the inode table.
+    ASSERT_TRUE(vol.unmount());
+    const auto recordsLeft = [&] {
+        QFile image(vol.image());
+        if (!image.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray raw = image.readAll();
+        int left = 0;
+        for (const QByteArray& r : records)
+            left += raw.contains(r) ? 1 : 0;
+        return left;
+    };
+    ASSERT_EQ(recordsLeft(), int(records.size())) << "the scan cannot see the old records";
+    ASSERT_TRUE(vol.mount()) << vol.error().toStdString();
+
+    VolumeObjPtr volume = volumeFor(vol.device());
+    ASSERT_TRUE(volume);
+    WipeRun run(volume, WipeRun::WholeDrive, 1);
+    run.setDiskTool(diskTool());
+    run.setSrmPath(srmPath());
+    run.start();
+    ASSERT_TRUE(runToEnd(run));
+    MountedAfterRun mounted{vol.device(), run.fillMountPoint()};
+    EXPECT_EQ(run.result().outcome, FillResult::Outcome::Success) << run.result().reason.toStdString();
+    ASSERT_TRUE(unmountWiped(vol.device(), mounted.mountPoint));
+    mounted.mountPoint.clear();
+    vol.unmount();
+    EXPECT_EQ(recordsLeft(), 0);
+    EXPECT_EQ(fsckProblem("ext4", vol.device()).toStdString(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, WholeDriveProof, ::testing::Values("ext4", "vfat", "exfat", "ntfs"),

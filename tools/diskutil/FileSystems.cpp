@@ -64,8 +64,13 @@ FileSystem ext(int version)
     fs.name = QStringLiteral("ext%1").arg(version);
     fs.blkidType = fs.name;
     fs.formatTool = QStringLiteral("mkfs.") + fs.name;
+    // Inode tables and journal written out now, not lazily after the mount:
+    // until then they hold the old volume's inode records (names' sizes and
+    // times), and a wipe's fill never reaches blocks the file system owns.
     fs.formatArgs = [](const QString& label) {
-        return withLabel({QStringLiteral("-F"), QStringLiteral("-q")}, QStringLiteral("-L"), label);
+        return withLabel({QStringLiteral("-F"), QStringLiteral("-q"), QStringLiteral("-E"),
+                          QStringLiteral("lazy_itable_init=0,lazy_journal_init=0")},
+                         QStringLiteral("-L"), label);
     };
     fs.formatterClaimsDevice = true;
     fs.labelTool = QStringLiteral("e2label");

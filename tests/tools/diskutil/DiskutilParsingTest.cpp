@@ -175,7 +175,8 @@ TEST(DiskutilParsing, FileSystemTableNamesAndLabelLimits)
     EXPECT_EQ(fileSystemNamed("MS-DOS FAT32")->formatArgs("NEW"), QStringList({"-F", "32", "-n", "NEW"}));
     EXPECT_EQ(fileSystemNamed("exfat")->name, "ExFAT");
     EXPECT_EQ(fileSystemNamed("Journaled HFS+")->formatTool, "mkfs.hfsplus");
-    EXPECT_EQ(fileSystemNamed("ext4")->formatArgs(""), QStringList({"-F", "-q"}));
+    EXPECT_EQ(fileSystemNamed("ext4")->formatArgs(""),
+              QStringList({"-F", "-q", "-E", "lazy_itable_init=0,lazy_journal_init=0"}));
     EXPECT_EQ(fileSystemNamed("zfs"), nullptr);
     EXPECT_EQ(fileSystemForProbe("vfat", "FAT12")->name, "MS-DOS FAT12");
     EXPECT_EQ(fileSystemForProbe("vfat", "")->name, "MS-DOS FAT32");
