@@ -1,6 +1,7 @@
 #include "WipeDisk/FreeSpaceFill.h"
 
 #include "platform/EntryIdentity.h"
+#include "platform/Ext4Journal.h"
 #include "platform/FileSystemInfo.h"
 #include "platform/Log.h"
 #include "platform/MountTable.h"
@@ -474,6 +475,15 @@ void writeJournalHome(int fd)
         platform::log(QStringLiteral("The ext4 journal could not be written back: %1").arg(errnoText(errno)));
 }
 
+// Deleted files' names, sizes and times stay in the journal's copies of
+// their folders' and inodes' blocks, which no fill reaches: written home and
+// zeroed where the kernel offers it.
+void clearJournal(int fd)
+{
+    if (const int err = platform::ext4journal::checkpoint(fd, true); err != 0)
+        platform::log(QStringLiteral("The ext4 journal could not be cleared: %1").arg(errnoText(err)));
+}
+
 // The visible mount at `mountPoint` when it is `deviceNode`'s.
 std::optional<platform::MountEntry> mountedDevice(const QString& deviceNode, const QString& mountPoint)
 {
@@ -751,6 +761,8 @@ FillResult FreeSpaceFill::runPass(int pass, const Callbacks& callbacks, int64_t*
     const bool removed = platform::removeEntry(root.fd, folderName.constData());
     ::syncfs(root.fd);
     *written += writer.written;
+    if (mount->fsType == QLatin1String("ext4"))
+        clearJournal(root.fd);
 
     // Only a pass written to its end says so: after a cancel or a failure the
     // bar keeps showing what was written.

@@ -1,6 +1,7 @@
 // The free-space fill proven on real volumes: markers in deleted files are
 // gone from the raw image afterwards, live files are untouched, the file
 // system is clean and nothing of the fill is left.
+#include "JournalProbe.h"
 #include "WipeProof.h"
 
 #include "WipeDisk/FreeSpaceFill.h"
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -287,6 +289,55 @@ TEST(FreeSpaceFillProof, ACancelledPassLeavesTheBarAtWhatWasWritten)
     EXPECT_GT(last, 5);
     EXPECT_LT(last, 100);
     EXPECT_FALSE(QFileInfo::exists(vol.mountPoint() + "/.DWHS"));
+}
+
+// A file removed with rm leaves its name, size and times in the ext4
+// journal's copies of its folder's and inode's blocks, which no fill reaches:
+// after Wipe Free Space no deleted name is left in the journal, nor anywhere.
+TEST(FreeSpaceFillProof, NoDeletedNameIsLeftInTheExt4Journal)
+{
+    SKIP_WITHOUT_LOOP_VOLUMES();
+    LoopVolume vol("ext4", 128, QStringLiteral("TVJ%1").arg(::getpid() % 100000));
+    ASSERT_TRUE(vol.ok()) << vol.error().toStdString();
+    ASSERT_TRUE(disableDiscard(vol.device()));
+    ASSERT_TRUE(vol.mount()) << vol.error().toStdString();
+    if (const QString why = journalClearingUnavailable(vol.mountPoint()); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+
+    const QByteArray tag = QUuid::createUuid().toByteArray(QUuid::Id128).left(12);
+    const QString folder = vol.mountPoint() + "/DeletedFolder" + QString::fromLatin1(tag);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QList<QByteArray> names{"DeletedFolder" + tag};
+    for (int i = 0; i < 6; ++i) {
+        names << "DeletedFile" + QByteArray::number(i) + "-" + tag + ".pdf";
+        ASSERT_TRUE(writeMarkerFile((i % 2 ? folder : vol.mountPoint()) + "/" + QString::fromLatin1(names.last()),
+                                    4096 * (i + 1)));
+    }
+    ::sync();
+    ASSERT_TRUE(journalBlocks(vol.device()).contains(names.last())) << "the scan cannot see names in the journal";
+    ASSERT_EQ(LoopVolume::run("rm", {"-rf", folder}), 0);
+    for (int i = 0; i < 6; i += 2)
+        ASSERT_TRUE(QFile::remove(vol.mountPoint() + "/" + QString::fromLatin1(names[i + 1])));
+    ::sync();
+
+    VolumeObjPtr volume = volumeFor(vol.device());
+    ASSERT_TRUE(volume);
+    WipeRun run(volume, WipeRun::FreeSpace, 1);
+    run.setDiskTool(diskTool());
+    run.start();
+    ASSERT_TRUE(runToEnd(run));
+    EXPECT_EQ(run.result().outcome, FillResult::Outcome::Success) << run.result().reason.toStdString();
+    ASSERT_TRUE(vol.unmount());
+
+    const QByteArray journal = journalBlocks(vol.device());
+    const QByteArray log = journalLog(vol.device());
+    ASSERT_FALSE(journal.isEmpty());
+    for (const QByteArray& name : names) {
+        EXPECT_FALSE(journal.contains(name)) << name.toStdString() << " is left in the journal";
+        EXPECT_FALSE(log.contains(name)) << name.toStdString() << " is left in the journal's log";
+        EXPECT_EQ(countInImage(vol.image(), name), 0) << name.toStdString() << " is left on the device";
+    }
+    EXPECT_EQ(countInImage(vol.image(), marker()), 0);
 }
 
 }  // namespace
