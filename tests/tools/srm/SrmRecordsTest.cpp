@@ -108,6 +108,7 @@ TEST(SrmRecords, WhatStaysIsReportedOnceWithItsFolders)
     TempTree tree;
     const QString top = tree.folder("top");
     tree.file("top/gone", "g");
+    tree.file("top/emptied/deeper/x", "x");
     const QString inner = tree.folder("top/mid/mnt");
     ScopedMount tmpfs("tv-srm-records", inner, "tmpfs", 0);
     ASSERT_TRUE(tmpfs.mounted);
@@ -117,14 +118,20 @@ TEST(SrmRecords, WhatStaysIsReportedOnceWithItsFolders)
     EXPECT_EQ(r.code, 1);
     const Records rec = parse(r.out);
     EXPECT_TRUE(rec.wellFormed) << r.out.toStdString();
-    ASSERT_EQ(rec.byPath.size(), 4u) << r.out.toStdString();
-    EXPECT_EQ(rec.byPath.count(t + "/gone"), 1u);
-    EXPECT_EQ(rec.byPath.find(t + "/gone")->second, "E");
+    ASSERT_EQ(rec.byPath.size(), 7u) << r.out.toStdString();
+    for (const QByteArray& gone : {t + "/gone", t + "/emptied/deeper/x", t + "/emptied/deeper", t + "/emptied"}) {
+        ASSERT_EQ(rec.byPath.count(gone), 1u) << gone.toStdString();
+        EXPECT_EQ(rec.byPath.find(gone)->second, "E") << gone.toStdString();
+    }
     for (const QByteArray& kept : {t + "/mid/mnt", t + "/mid", t}) {
         ASSERT_EQ(rec.byPath.count(kept), 1u) << kept.toStdString();
         EXPECT_TRUE(rec.byPath.find(kept)->second.startsWith("F")) << kept.toStdString();
     }
     EXPECT_TRUE(r.err.contains("mnt")) << r.err.toStdString();
+    // What stays keeps its own names; nothing is left under a hiding name.
+    EXPECT_EQ(QDir(top).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"mid"});
+    EXPECT_EQ(QDir(top + "/mid").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"mnt"});
 }
 
 TEST(SrmRecords, ManyPathsAreRemovedTogetherAndEachTold)
