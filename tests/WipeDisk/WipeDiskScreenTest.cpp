@@ -812,3 +812,42 @@ TEST(WipeDiskScreen, AnEndAfterTheReformatSaysTheVolumeWasReformattedButNotOverw
 }
 
 }  // namespace
+
+namespace {
+
+// Quit in the moment between a fill's end and its end page: the history
+// says what the run did, and says it once.
+TEST(WipeDiskScreen, AQuitBeforeTheEndPageRecordsWhatTheRunDid)
+{
+    SKIP_WITHOUT_LOOP_VOLUMES();
+    LoopVolume vol("ext4", 64, QStringLiteral("TVQ%1").arg(::getpid() % 100000));
+    ASSERT_TRUE(vol.ok() && vol.mount()) << vol.error().toStdString();
+    TempTree tree;
+    DoDataBase store(tree / "DataBase.db");
+    auto screen = realScreen(&store);
+    screen->show();
+    screen->changeFormatOrFreeSpaceView(2);  // Wipe Free Space
+    QSignalSpy scanned(screen.get(), &WipeDiskViewController::scanEnded);
+    if (screen->isScanV()) {
+        ASSERT_TRUE(scanned.wait(60000)) << "the volume list never came";
+    }
+    ASSERT_TRUE(screen->selectDevice(vol.device())) << "the loop volume is not listed";
+    screen->makeSureToWipeFreeSpaceSelectVolume();
+    ASSERT_TRUE(screen->isRunning());
+    QSignalSpy finished(screen->currentRun(), &WipeRun::finished);
+    ASSERT_TRUE(finished.wait(120000));
+    ASSERT_EQ(screen->currentRun()->result().outcome, FillResult::Outcome::Success)
+        << screen->currentRun()->result().reason.toStdString();
+
+    screen->endAppRemoveFolder();  // the end page is still 2 s away
+    QTest::qWait(2500);             // and when it comes, it records nothing more
+    const HistoryRuns runs = store.getAllData();
+    QStringList results;
+    for (const auto& run : runs)
+        for (const auto& row : run)
+            if (!row.isHeader() && row.items.contains(vol.device()))
+                results << row.result;
+    EXPECT_EQ(results, QStringList{"Erased"});
+}
+
+}  // namespace
