@@ -329,6 +329,31 @@ public:
 
     // Flushes what is not yet flushed. Every fill file's data is on the device
     // once this gave Done.
+    // A last write of `size` zero bytes into a new file `name`: the bytes the
+    // file system took, flushed (-1 when the file could not be made).
+    int64_t probe(int dirFd, const QString& name, int64_t size)
+    {
+        const QByteArray n = QFile::encodeName(name);
+        Fd fd(::openat(dirFd, n.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd)
+            return -1;
+        struct stat st{};
+        if (onCreated && ::fstat(fd.fd, &st) == 0)
+            onCreated(n, uint64_t(st.st_ino));
+        int64_t took = 0;
+        while (took < size) {
+            const ssize_t w = ::write(fd.fd, m_zeros.get(), size_t(std::min<int64_t>(size - took, int64_t(kWriteSize))));
+            if (w > 0)
+                took += w;
+            else if (!(w < 0 && errno == EINTR))
+                break;
+        }
+        if (took > 0 && ::fdatasync(fd.fd) != 0)
+            took = 0;
+        written += took;
+        return took;
+    }
+
     FileEnd finish(int dirFd)
     {
         const int error = m_flusher.settle();
@@ -881,7 +906,31 @@ FillResult FreeSpaceFill::runPass(int pass, const Callbacks& callbacks, int64_t*
         if (end == FileEnd::Full && writer.finish(folder.fd) != FileEnd::Error) {
             ::syncfs(folder.fd);
             int64_t left = 0;
-            if (space.read(folder.fd, &left) && left > 0) {
+            // The FUSE FAT driver goes on counting clusters it gives no file
+            // any more (it refuses the write): a last write of one cluster
+            // into each counted one tells those from clusters a file could
+            // still get, which it then overwrites.
+            if (space.fatCluster > 0 && space.read(folder.fd, &left) && left > 0) {
+                int64_t refused = 0;
+                const int64_t clusters = std::min<int64_t>(left / space.fatCluster, 1024);
+                for (int64_t i = 0; i < clusters && !m_cancel.load(); ++i) {
+                    bool inPlace = false;
+                    {
+                        std::lock_guard lock(m_madeMutex);
+                        inPlace = m_made && isMadeFolder(root.fd, folderName.constData(), *m_made);
+                    }
+                    if (!inPlace)
+                        break;  // told below, as the pass ends
+                    if (writer.probe(folder.fd, QStringLiteral(".DWHS_%1").arg(++n), space.fatCluster) < space.fatCluster)
+                        refused += space.fatCluster;
+                }
+                ::syncfs(folder.fd);
+                if (space.read(folder.fd, &left))
+                    left = std::max<int64_t>(left - refused, 0);
+            } else if (!space.read(folder.fd, &left)) {
+                left = 0;
+            }
+            if (left > 0) {
                 unreached = left;
                 platform::log(QStringLiteral("%1 free bytes of %2 stayed out of the fill's reach").arg(left).arg(m_mountPoint));
             }
