@@ -6,6 +6,7 @@
 #include "RepairDisk/MakeSureFormatViewController.h"
 #include "RepairDisk/ShowAidViewControllrt.h"
 #include "ToolCon/TextImageButton.h"
+#include "LabelInk.h"
 #include "PanelKeys.h"
 
 #include <QTableWidget>
@@ -122,6 +123,28 @@ TEST(FirstAidEnd, TheHeadlineSaysWhatFirstAidDid)
         // Shown whole, above the log.
         EXPECT_GE(progress.nodeLabel()->height(), progress.nodeLabel()->heightForWidth(progress.nodeLabel()->width()));
         EXPECT_GT(progress.showTableView()->y(), progress.nodeLabel()->geometry().bottom());
+    }
+}
+
+// Accents on capitals are shown whole on the dialogs' first lines, or a
+// refused name reads as another name.
+TEST(DiskDialogs, AccentsOnCapitalsAreNotCutOffAtTheTop)
+{
+    const QString name = QString::fromUtf8("FB_\u00c4\u00d6\u00c9\u00c5");
+    DiskActionFailedViewController notice(name, name);
+    FormatEndViewController end;
+    end.setOutcome(false, name);
+    FristAidViewController aid;
+    aid.changeAidDiskName(name);
+    struct Shown
+    {
+        const char* what;
+        QLabel* label;
+    } shown[] = {{"notice title", notice.titleLabel()}, {"notice text", notice.reasonLabel()},
+                 {"format end text", end.reasonLabel()}, {"First Aid question", aid.topLabel()}};
+    for (const Shown& s : shown) {
+        SCOPED_TRACE(s.what);
+        EXPECT_TRUE(paintedWhole(s.label)) << s.label->text().toStdString();
     }
 }
 
