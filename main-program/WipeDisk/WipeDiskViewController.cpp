@@ -106,6 +106,10 @@ void WipeDiskViewController::setUpTable()
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Scrolled by pixels: scrolled by rows, the end of the list is shown
+    // flush with the bottom, so a row added or removed below the view
+    // shifted every row in it.
+    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     table->verticalHeader()->hide();
     // Each row's bar is 48 high (CustomTableView); a gap of 6 between them.
     table->verticalHeader()->setDefaultSectionSize(54);

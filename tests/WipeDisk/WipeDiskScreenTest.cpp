@@ -245,9 +245,13 @@ TEST(WipeDiskScreen, AMountDuringAScanKeepsTheRowsInPlaceAndAChangedRowTakesNoCl
                 return row;
         return -1;
     };
+    QTest::qWait(WipeVolumeTableModel::kSettleMs + 100);  // the rows that came with the first list have settled
     QStringList before;
-    for (const VolumeObjPtr& v : screen->allVolumeArr())
-        before << identity(*v);
+    QMap<QString, int> placesBefore;  // where each row stood in view
+    for (int row = 0; row < screen->allVolumeArr().size(); ++row) {
+        before << identity(*screen->allVolumeArr().at(row));
+        placesBefore.insert(before.last(), table->rowViewportPosition(row));
+    }
 
     LoopVolume added("ext4", 16, QStringLiteral("TVN%1").arg(::getpid() % 100000));
     ASSERT_TRUE(added.ok() && added.mount()) << added.error().toStdString();
@@ -271,6 +275,13 @@ TEST(WipeDiskScreen, AMountDuringAScanKeepsTheRowsInPlaceAndAChangedRowTakesNoCl
     QApplication::processEvents();
     if (allStayed) {  // other tests' volumes come and go too
         EXPECT_EQ(bar->value(), scrolled) << "the list scrolled under the pointer";
+        // A row added below the view moves no row in it, and locks none.
+        auto* model = static_cast<WipeVolumeTableModel*>(table->model());
+        for (const QString& volume : before) {
+            const int row = rowOfIdentity(volume);
+            EXPECT_EQ(table->rowViewportPosition(row), placesBefore.value(volume)) << volume.toStdString() << " moved";
+            EXPECT_FALSE(model->changedRecently(row)) << volume.toStdString() << " takes no click";
+        }
     }
     EXPECT_FALSE(screen->selectVolumeObj());
 
