@@ -1032,6 +1032,18 @@ TEST_F(RepairDiskScreen, ThePressedRowIsChosenWhereItIsAndItsButtonsWaitWhenItMo
     runQueued();
     EXPECT_FALSE(screen->makeSureFormatVC()) << "a button that came under the pointer took the press";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->cellView(3)->isSettling(); }, 2000));
+
+    // The last row, opened at the bottom of the view: the list scrolls so
+    // that its buttons show, and they wait a moment, having moved.
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    QTest::mouseClick(screen->cellView(13), Qt::LeftButton, {}, QPoint(300, 20));
+    ASSERT_EQ(screen->selectIndex(), 13);
+    QApplication::processEvents();
+    EXPECT_LE(table->rowViewportPosition(13) + table->rowHeight(13), table->viewport()->height())
+        << "the opened row's buttons are below the view";
+    EXPECT_GE(table->rowViewportPosition(13), 0);
+    EXPECT_TRUE(screen->cellView(13)->isSettling());
 }
 
 TEST_F(RepairDiskScreen, ARenameEndedByAnotherDiskAtTheDeviceSaysWhy)
