@@ -79,12 +79,15 @@ bool ShowAidViewControllrt::toldOfRemovedFiles(const QStringList& rows)
     // exFAT's "Delete"/"Truncate" answered yes, e2fsck's cleared or deleted
     // inodes, the FAT checker's dropped and truncated entries.
     static const QRegularExpression said(
-        QStringLiteral("\\b(delet|truncat|drop (entry|parent)|clearing inode|clear\\? yes|files corrupted [1-9])"),
+        QStringLiteral("\\b(delet|truncat|drop (entry|parent)|clearing inode|clear\\? yes)"),
         QRegularExpression::CaseInsensitiveOption);
+    // Files that were deleted already (orphans, inodes with a deletion
+    // time): no file of the user's goes with them.
+    static const QRegularExpression alreadyGone(QStringLiteral("orphan|zero dtime"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression declined(QStringLiteral("\\?\\s*(n|no)\\s*$"), QRegularExpression::CaseInsensitiveOption);
     for (const QString& row : rows)
         for (const QString& line : row.split('\n'))
-            if (said.match(line).hasMatch() && !declined.match(line).hasMatch())
+            if (said.match(line).hasMatch() && !declined.match(line).hasMatch() && !alreadyGone.match(line).hasMatch())
                 return true;
     return false;
 }

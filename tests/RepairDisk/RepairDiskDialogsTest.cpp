@@ -110,6 +110,13 @@ TEST(FirstAidEnd, TheHeadlineSaysWhatFirstAidDid)
          "File system verification failed on loop7: fsck.exfat ended with status 4\n",
          "First Aid failed: the volume has problems it did not repair.",
          false},
+        {"ext4 repair of files deleted before",
+         {"Started file system repair on loop7", "Truncating orphaned inode 13 (uid=0, gid=0, mode=0100644, size=0)",
+          "Deleted inode 14 has zero dtime.  Fix? yes", "File system repair complete: the volume loop7 is OK"},
+         0,
+         {},
+         "First Aid finished: the volume appears to be OK.",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
