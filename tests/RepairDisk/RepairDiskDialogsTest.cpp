@@ -143,12 +143,18 @@ TEST(DiskDialogs, AccentsOnCapitalsAreNotCutOffAtTheTop)
     end.setOutcome(false, name);
     FristAidViewController aid;
     aid.changeAidDiskName(name);
+    MakeSureFormatViewController format;
+    format.setName(name, "ExFAT");
+    ShowAidViewControllrt progress;
+    progress.finishWithStatus(1, name + " is in use: sleep (pid 4242). It was not repaired.\n");
     struct Shown
     {
         const char* what;
         QLabel* label;
-    } shown[] = {{"notice title", notice.titleLabel()}, {"notice text", notice.reasonLabel()},
-                 {"format end text", end.reasonLabel()}, {"First Aid question", aid.topLabel()}};
+    } shown[] = {{"notice title", notice.titleLabel()},     {"notice text", notice.reasonLabel()},
+                 {"format end text", end.reasonLabel()},    {"First Aid question", aid.topLabel()},
+                 {"format name", format.nameLabel()},       {"format question", format.nodeLabel()},
+                 {"First Aid headline", progress.nodeLabel()}};
     for (const Shown& s : shown) {
         SCOPED_TRACE(s.what);
         EXPECT_TRUE(paintedWhole(s.label)) << s.label->text().toStdString();
