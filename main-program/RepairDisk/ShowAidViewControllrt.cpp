@@ -115,13 +115,14 @@ void ShowAidViewControllrt::finishWithStatus(int exitCode, const QString& errors
     } else {
         why = QStringLiteral("First Aid finished: the volume appears to be OK.");
     }
-    if (ran && toldOfRemovedFiles(m_allShowStrArr))
+    const bool filesTaken = ran && toldOfRemovedFiles(m_allShowStrArr);
+    if (filesTaken)
         why += QStringLiteral(" To repair it, damaged files were removed or cut short: the lines below name them.");
     ui->nodeLabel->setTextFormat(Qt::PlainText);
     ui->nodeLabel->setWordWrap(true);
     ui->nodeLabel->setText(why);
     ui->nodeLabel->setToolTip(why);
-    if (m_failed || why.contains(QLatin1String("removed")))
+    if (m_failed || filesTaken)
         ui->nodeLabel->setStyleSheet(QStringLiteral("color: rgb(255,110,100);"));
     // A longer headline takes the lines it needs from the log below it.
     QLabel* label = ui->nodeLabel;
