@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -182,4 +183,11 @@ QFont FontCache::inPixels(QFont font, qreal size)
 {
     setSize(font, size);
     return font;
+}
+
+int FontCache::accentOverhang(const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    const QRect ink = metrics.boundingRect(QStringLiteral("\u00c4\u00c5\u00c9\u00ca\u00d6\u0170\u01fa"));
+    return std::max(0, -ink.top() - metrics.ascent());
 }

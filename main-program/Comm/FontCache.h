@@ -32,6 +32,10 @@ public:
     // a size in points elsewhere.
     static QFont inPixels(QFont font, qreal size);
 
+    // How far accents on capitals reach above the font's ascent: a label's
+    // first line draws from its top edge, so that much room goes above it.
+    static int accentOverhang(const QFont& font);
+
     // The names as last read ("" when missing), for callers that need the text.
     static QString lightFontName();
     static QString regularFontName();

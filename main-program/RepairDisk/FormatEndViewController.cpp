@@ -13,6 +13,8 @@ void fitToText(Ui::FormatEndViewController& ui, QWidget* dialog)
     for (QLabel* title : {ui.titleLabel, ui.failTitleLabel})
         title->setFont(FontCache::regularFont(FontCache::kDialogTitleSize));
     QLabel* text = ui.reasonLabel;
+    // Room for accents on the capitals of the first line.
+    text->setContentsMargins(0, FontCache::accentOverhang(text->font()), 0, 0);
     const int height = std::max(text->fontMetrics().height(), text->heightForWidth(text->width()));
     text->resize(text->width(), height);
     ui.closeButton->move(ui.closeButton->x(), text->geometry().bottom() + 1 + 20);

@@ -559,10 +559,15 @@ void RepairDiskViewController::pressRow(int row)
     selectRow(row);
     QScrollBar* bar = table->verticalScrollBar();
     bar->setValue(bar->value() + table->rowViewportPosition(row) - before);
-    if (table->rowViewportPosition(row) != before) {
-        // Too near the top to scroll: the rows from the one that closed
-        // down moved under the pointer, so they take no press for a moment.
-        markRowsChanged(wasOpen >= 0 ? std::min(wasOpen, row) : row, int(m_allVolumeArr.size()));
+    // Buttons that opened below the view are scrolled into it, as far as
+    // the row's own top stays in sight.
+    if (const int below = table->rowViewportPosition(row) + table->rowHeight(row) - table->viewport()->height(); below > 0)
+        bar->setValue(bar->value() + std::min(below, std::max(0, table->rowViewportPosition(row))));
+    if (const int now = table->rowViewportPosition(row); now != before) {
+        // Too near the top to scroll, or scrolled to show the buttons: rows
+        // moved under the pointer, so they take no press for a moment.
+        const int firstMoved = now < before ? 0 : wasOpen >= 0 ? std::min(wasOpen, row) : row;
+        markRowsChanged(firstMoved, int(m_allVolumeArr.size()));
         for (int r = 0; r < m_cells.size(); ++r)
             m_cells.at(r)->settleFor(settleLeft(r));
     }

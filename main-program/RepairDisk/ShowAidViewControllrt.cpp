@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -72,6 +73,25 @@ void ShowAidViewControllrt::setProgressValue(float value)
     ui->progress->changeProgressValue(std::min(5.0f * value, 99.0f));
 }
 
+bool ShowAidViewControllrt::toldOfRemovedFiles(const QStringList& rows)
+{
+    // What the checkers say when a repair takes away a file or part of one:
+    // exFAT's "Delete"/"Truncate" answered yes, e2fsck's cleared or deleted
+    // inodes, the FAT checker's dropped and truncated entries.
+    static const QRegularExpression said(
+        QStringLiteral("\\b(delet|truncat|drop (entry|parent)|clearing inode|clear\\? yes)"),
+        QRegularExpression::CaseInsensitiveOption);
+    // Files that were deleted already (orphans, inodes with a deletion
+    // time): no file of the user's goes with them.
+    static const QRegularExpression alreadyGone(QStringLiteral("orphan|zero dtime"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression declined(QStringLiteral("\\?\\s*(n|no)\\s*$"), QRegularExpression::CaseInsensitiveOption);
+    for (const QString& row : rows)
+        for (const QString& line : row.split('\n'))
+            if (said.match(line).hasMatch() && !declined.match(line).hasMatch() && !alreadyGone.match(line).hasMatch())
+                return true;
+    return false;
+}
+
 void ShowAidViewControllrt::finishWithStatus(int exitCode, const QString& errors)
 {
     if (m_finished)
@@ -80,15 +100,37 @@ void ShowAidViewControllrt::finishWithStatus(int exitCode, const QString& errors
     for (const QString& line : errors.split('\n', Qt::SkipEmptyParts))
         addRow(line);
     m_failed = exitCode != 0;
-    if (m_failed) {
-        const QString why = exitCode < 0 ? QStringLiteral("First Aid could not be run to its end.")
-                                         : QStringLiteral("First Aid failed: the volume has problems it did not repair.");
-        ui->nodeLabel->setTextFormat(Qt::PlainText);
-        ui->nodeLabel->setText(why);
-        ui->nodeLabel->setStyleSheet(QStringLiteral("color: rgb(255,110,100);"));
+    // The tool tells when the checker starts; a refusal comes before that,
+    // and then nothing was checked, so nothing was found either.
+    const bool ran = std::any_of(m_allShowStrArr.begin(), m_allShowStrArr.end(),
+                                 [](const QString& row) { return row.startsWith(kCheckerStartedText); });
+    QString why;
+    if (m_failed && !ran) {
+        const QString reason = errors.trimmed().section('\n', 0, 0);
+        why = reason.isEmpty() ? QStringLiteral("First Aid did not run.")
+                               : QStringLiteral("First Aid did not run: %1").arg(reason);
+    } else if (m_failed) {
+        why = exitCode < 0 ? QStringLiteral("First Aid could not be run to its end.")
+                           : QStringLiteral("First Aid failed: the volume has problems it did not repair.");
     } else {
-        ui->nodeLabel->setText(QStringLiteral("First Aid finished: the volume appears to be OK."));
+        why = QStringLiteral("First Aid finished: the volume appears to be OK.");
     }
+    const bool filesTaken = ran && toldOfRemovedFiles(m_allShowStrArr);
+    if (filesTaken)
+        why += QStringLiteral(" To repair it, damaged files were removed or cut short: the lines below name them.");
+    ui->nodeLabel->setTextFormat(Qt::PlainText);
+    ui->nodeLabel->setWordWrap(true);
+    ui->nodeLabel->setText(why);
+    ui->nodeLabel->setToolTip(why);
+    if (m_failed || filesTaken)
+        ui->nodeLabel->setStyleSheet(QStringLiteral("color: rgb(255,110,100);"));
+    // A longer headline takes the lines it needs from the log below it.
+    QLabel* label = ui->nodeLabel;
+    QTableWidget* table = ui->showTableView;
+    const int logBottom = table->geometry().bottom();
+    label->setFixedHeight(std::max(label->heightForWidth(label->width()), 40));
+    table->setGeometry(table->x(), label->geometry().bottom() + 7, table->width(),
+                       logBottom + 1 - (label->geometry().bottom() + 7));
     ui->progress->changeProgressValue(100);
     ui->completeBut->setButtonEnabled(true);
     // The end takes Return, Space and Escape at once, wherever the keyboard

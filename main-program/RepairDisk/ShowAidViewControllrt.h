@@ -41,6 +41,10 @@ public:
 
     // The row height for `text` in the output table.
     static int rowHeightFor(const QString& text);
+    // Whether the checker's rows tell of files it removed or cut short.
+    static bool toldOfRemovedFiles(const QStringList& rows);
+    // The line diskutil writes as the checker starts.
+    static inline const QString kCheckerStartedText = QStringLiteral("Started file system ");
 
     const QStringList& allShowStrArr() const { return m_allShowStrArr; }
     bool isFinished() const { return m_finished; }

@@ -5,16 +5,17 @@
 #include "platform/FileSystemInfo.h"
 #include "platform/Log.h"
 #include "platform/MountTable.h"
-#include "platform/RemoveTree.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -267,6 +268,8 @@ public:
     int64_t written = 0;
     QString why;
     std::function<void(int64_t written)> onWritten;
+    // Each fill file as it is made, by name and inode: only these are removed.
+    std::function<void(const QByteArray& name, uint64_t inode)> onCreated;
 
     // One open, sequential writes, flushed to the device before close.
     FileEnd writeFile(int dirFd, const QString& name, const FileContent& content)
@@ -282,6 +285,11 @@ public:
         }
         if (content.markOffset >= 0)
             platform::log(fd ? QStringLiteral("C Suss") : QStringLiteral("C Fail"));
+        if (fd && onCreated) {
+            struct stat st{};
+            if (::fstat(fd.fd, &st) == 0)
+                onCreated(n, uint64_t(st.st_ino));
+        }
         if (!fd) {
             const int error = errno;
             if (isFull(error, dirFd))
@@ -322,6 +330,31 @@ public:
 
     // Flushes what is not yet flushed. Every fill file's data is on the device
     // once this gave Done.
+    // A last write of `size` zero bytes into a new file `name`: the bytes the
+    // file system took, flushed (-1 when the file could not be made).
+    int64_t probe(int dirFd, const QString& name, int64_t size)
+    {
+        const QByteArray n = QFile::encodeName(name);
+        Fd fd(::openat(dirFd, n.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd)
+            return -1;
+        struct stat st{};
+        if (onCreated && ::fstat(fd.fd, &st) == 0)
+            onCreated(n, uint64_t(st.st_ino));
+        int64_t took = 0;
+        while (took < size) {
+            const ssize_t w = ::write(fd.fd, m_zeros.get(), size_t(std::min<int64_t>(size - took, int64_t(kWriteSize))));
+            if (w > 0)
+                took += w;
+            else if (!(w < 0 && errno == EINTR))
+                break;
+        }
+        if (took > 0 && ::fdatasync(fd.fd) != 0)
+            took = 0;
+        written += took;
+        return took;
+    }
+
     FileEnd finish(int dirFd)
     {
         const int error = m_flusher.settle();
@@ -469,10 +502,9 @@ private:
 // data it held. The checkpoint writes it in place while it is still ours.
 void writeJournalHome(int fd)
 {
-    constexpr unsigned long kExt4Checkpoint = _IOW('f', 43, uint32_t);
-    uint32_t flags = 0;
-    if (::syncfs(fd) != 0 || ::ioctl(fd, kExt4Checkpoint, &flags) != 0)
-        platform::log(QStringLiteral("The ext4 journal could not be written back: %1").arg(errnoText(errno)));
+    int err = ::syncfs(fd) != 0 ? errno : platform::ext4journal::checkpoint(fd, false);
+    if (err != 0)
+        platform::log(QStringLiteral("The ext4 journal could not be written back: %1").arg(errnoText(err)));
 }
 
 // Deleted files' names, sizes and times stay in the journal's copies of
@@ -517,11 +549,98 @@ bool onVolume(const platform::EntryIdentity& id, const platform::EntryIdentity& 
     return !id.isMountRoot && id.sameVolume(root);
 }
 
+using Made = FreeSpaceFill::Made;
+
+// Whether `name` in the open folder `root` is still the folder `made`.
+bool isMadeFolder(int root, const char* name, const Made& made)
+{
+    struct stat st{};
+    return ::fstatat(root, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+           uint64_t(st.st_dev) == made.device && uint64_t(st.st_ino) == made.folder;
+}
+
+// Removes from the open folder `folder` the files `made` lists, each only
+// while its name still leads to the file that was made. True when none of
+// them is left.
+bool removeMadeFiles(int folder, const Made& made)
+{
+    bool all = true;
+    for (const auto& [name, inode] : made.files) {
+        struct stat st{};
+        if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            all = all && errno == ENOENT;
+            continue;
+        }
+        if (!S_ISREG(st.st_mode) || uint64_t(st.st_ino) != inode) {
+            all = false;  // not what was made there: left as it is
+            continue;
+        }
+        if (::unlinkat(folder, name.constData(), 0) != 0 && errno != ENOENT)
+            all = false;
+    }
+    return all;
+}
+
+// Removes the folder `made` at `name` of `root` once it is empty, only while
+// the name still leads to it. An empty folder swapped in at that instant
+// could only come from someone allowed to remove it themselves.
+bool removeMadeFolder(int root, const char* name, const Made& made)
+{
+    return isMadeFolder(root, name, made) && ::unlinkat(root, name, AT_REMOVEDIR) == 0;
+}
+
+// A folder at the fill folder's name is ours only when a killed run left it:
+// root's alone, on the volume, carrying the mark no user can set, holding
+// nothing but root's own fill files. Then those and the folder are removed;
+// anything else is left whole (false).
+bool clearKilledRunFolder(int root, const char* name, const platform::EntryIdentity& rootId)
+{
+    Fd dir(::openat(root, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st{};
+    if (!dir || ::fstat(dir.fd, &st) != 0 || st.st_uid != 0 || (st.st_mode & 077) != 0)
+        return false;
+    if (const auto id = platform::entryIdentity(dir.fd, ""); !id || !onVolume(*id, rootId))
+        return false;
+    char mark[8];
+    if (::fgetxattr(dir.fd, FreeSpaceFill::kMarkName, mark, sizeof mark) < 0)
+        return false;
+    Made made{uint64_t(st.st_dev), uint64_t(st.st_ino), {}};
+    const int listFd = ::dup(dir.fd);
+    DIR* list = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!list) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return false;
+    }
+    bool onlyFillFiles = true;
+    while (const dirent* e = ::readdir(list)) {
+        const QByteArray entry(e->d_name);
+        if (entry == "." || entry == "..")
+            continue;
+        struct stat f{};
+        if (!entry.startsWith(".DWHS_") || ::fstatat(dir.fd, e->d_name, &f, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(f.st_mode) || f.st_uid != 0 || f.st_nlink != 1) {
+            onlyFillFiles = false;
+            break;
+        }
+        made.files.emplace_back(entry, uint64_t(f.st_ino));
+    }
+    ::closedir(list);
+    return onlyFillFiles && removeMadeFiles(dir.fd, made) && removeMadeFolder(root, name, made);
+}
+
 }  // namespace
 
 const QString FreeSpaceFill::kForeignFolderText = QStringLiteral(
     "Another volume is mounted at the fill folder %1, or it lies on another volume. Nothing on it was touched: "
     "unmount it from there and try again.");
+const QString FreeSpaceFill::kPlantedFolderText = QStringLiteral(
+    "%1 is in the way of the fill folder and was not made by this program. Nothing of it was removed: move it "
+    "away or remove it, then try again.");
+const QString FreeSpaceFill::kMovedFolderText = QStringLiteral(
+    "The fill folder %1 was moved away during the wipe. Its fill files were removed; nothing else was, and whatever "
+    "stands at %1 now was left as it is.");
+const char* const FreeSpaceFill::kMarkName = "trusted.tarnwick.fill";
 
 FreeSpaceFill::FreeSpaceFill(QString deviceNode, QString mountPoint, int passes)
     : m_deviceNode(std::move(deviceNode)), m_mountPoint(std::move(mountPoint)), m_passes(std::max(passes, 1))
@@ -533,21 +652,28 @@ QString FreeSpaceFill::folderPath() const
     return m_mountPoint.isEmpty() ? QString() : m_mountPoint + '/' + kFolderName;
 }
 
-bool FreeSpaceFill::removeFolderAt(const QString& deviceNode, const QString& mountPoint)
+bool FreeSpaceFill::removeLeftovers()
 {
-    if (mountPoint.isEmpty())
+    std::lock_guard lock(m_madeMutex);
+    if (!m_made)
         return true;
-    const std::optional<platform::MountEntry> mount = mountedDevice(deviceNode, mountPoint);
+    const std::optional<platform::MountEntry> mount = mountedDevice(m_deviceNode, m_mountPoint);
     if (!mount)
-        return true;  // not mounted there any more: whatever is at that path is not the volume's
-    Fd root(::open(QFile::encodeName(mountPoint).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        return false;  // whatever is at that path now is not the volume's
+    Fd root(::open(QFile::encodeName(m_mountPoint).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root || !volumeRoot(root.fd, *mount))
         return false;
-    // A mount at the fill folder is refused by the removal: nothing below it goes.
     const QByteArray name = kFolderName.toLatin1();
-    const bool ok = platform::removeEntry(root.fd, name.constData());
+    Fd folder(::openat(root.fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st{};
+    if (!folder || ::fstat(folder.fd, &st) != 0 || uint64_t(st.st_dev) != m_made->device ||
+        uint64_t(st.st_ino) != m_made->folder)
+        return false;  // moved away, or something else stands there
+    const bool removed = removeMadeFiles(folder.fd, *m_made) && removeMadeFolder(root.fd, name.constData(), *m_made);
     ::syncfs(root.fd);
-    return ok;
+    if (removed)
+        m_made.reset();
+    return removed;
 }
 
 FillResult FreeSpaceFill::run(const Callbacks& callbacks)
@@ -600,9 +726,9 @@ FillResult FreeSpaceFill::runPass(int pass, const Callbacks& callbacks, int64_t*
     if (!m_systemVolume)
         reserve.emplace(*mount, blockSize);
 
-    // A folder of that name is ours from a run that was killed; anything
-    // else there was put in its place and is removed as itself, not used.
-    // Another volume mounted there is neither: it is not entered at all.
+    // A folder of that name is ours only when a killed run left it; anything
+    // else there was put in its place and is left whole, the run refused.
+    // Another volume mounted there is not entered at all.
     const QByteArray folderName = kFolderName.toLatin1();
     const QString folderShown = m_mountPoint + '/' + kFolderName;
     struct stat old{};
@@ -610,21 +736,16 @@ FillResult FreeSpaceFill::runPass(int pass, const Callbacks& callbacks, int64_t*
         const auto oldId = platform::entryIdentity(root.fd, folderName.constData());
         if (!oldId || !onVolume(*oldId, *rootId))
             return failed(kForeignFolderText.arg(folderShown));
-        const bool ours = S_ISDIR(old.st_mode) && (old.st_uid == 0 || old.st_uid == rootStat.st_uid);
-        const bool removed = platform::removeEntry(root.fd, folderName.constData());
-        if (!ours)
-            return failed(removed ? QStringLiteral("Something else stood in place of the fill folder %1/%2; it was removed. Try again.")
-                                        .arg(m_mountPoint, kFolderName)
-                                  : QStringLiteral("%1/%2 is in the way and cannot be removed").arg(m_mountPoint, kFolderName));
-        if (!removed)
-            return failed(QStringLiteral("The fill folder left by an earlier run at %1/%2 cannot be removed")
-                              .arg(m_mountPoint, kFolderName));
+        if (!clearKilledRunFolder(root.fd, folderName.constData(), *rootId))
+            return failed(kPlantedFolderText.arg(folderShown));
     }
     if (::mkdirat(root.fd, folderName.constData(), 0700) != 0) {
         const int error = errno;
         // No fallback folder elsewhere: it would fill another volume.
         platform::log(QStringLiteral("1Create folder path: %1/%2").arg(m_mountPoint, kFolderName));
         platform::log(QStringLiteral("Create finder fail"));
+        if (error == EEXIST)
+            return failed(kPlantedFolderText.arg(folderShown));  // planted since it was looked at
         if (error == EROFS || error == EACCES || error == EPERM)
             return failed(kReadOnlyText);
         return failed(QStringLiteral("The fill folder cannot be created on %1: %2").arg(m_mountPoint, errnoText(error)));
@@ -632,19 +753,46 @@ FillResult FreeSpaceFill::runPass(int pass, const Callbacks& callbacks, int64_t*
     if (mount->fsType == QLatin1String("ext4"))
         writeJournalHome(root.fd);
     Fd folder(::openat(root.fd, folderName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder) {
-        platform::removeEntry(root.fd, folderName.constData());
-        return failed(QStringLiteral("The fill folder on %1 cannot be opened").arg(m_mountPoint));
-    }
-    // Something mounted over the new folder before it was opened: what was
-    // opened is that volume, and it is left as it is.
+    struct stat folderStat{};
+    if (!folder || ::fstat(folder.fd, &folderStat) != 0)
+        return failed(QStringLiteral("The fill folder %1 cannot be opened").arg(folderShown));
+    // Something mounted over the new folder, or put in its place, before it
+    // was opened: what was opened is not ours, and it is left as it is.
     if (const auto made = platform::entryIdentity(folder.fd, ""); !made || !onVolume(*made, *rootId))
         return failed(kForeignFolderText.arg(folderShown));
+    // Where the file system keeps owners, the folder just made is root's.
+    static const QStringList kNoOwners = {QStringLiteral("vfat"), QStringLiteral("msdos"), QStringLiteral("exfat"),
+                                          QStringLiteral("ntfs"), QStringLiteral("ntfs3")};
+    const bool ownersKept = !fuse && !kNoOwners.contains(mount->fsType);
+    if ((ownersKept && folderStat.st_uid != ::geteuid()) || folderStat.st_nlink > 2)
+        return failed(kPlantedFolderText.arg(folderShown));
+    // Marked as ours, so a run killed before it removed the folder can be
+    // cleared by the next one (where the file system keeps such marks).
+    ::fsetxattr(folder.fd, kMarkName, "1", 1, 0);
+    {
+        std::lock_guard lock(m_madeMutex);
+        m_made = Made{uint64_t(folderStat.st_dev), uint64_t(folderStat.st_ino), {}};
+    }
+    // Removes what this pass made, through the folder's descriptor; the
+    // folder itself only where it was made.
+    auto removeMade = [&](bool* inPlace) {
+        std::lock_guard lock(m_madeMutex);
+        if (!m_made)
+            return true;
+        const bool files = removeMadeFiles(folder.fd, *m_made);
+        *inPlace = isMadeFolder(root.fd, folderName.constData(), *m_made);
+        const bool removed = files && *inPlace && ::unlinkat(root.fd, folderName.constData(), AT_REMOVEDIR) == 0;
+        if (removed)
+            m_made.reset();
+        ::syncfs(root.fd);
+        return removed;
+    };
 
     int64_t freeSpace = 0;
     int64_t unit = 0;
     if (!space.read(folder.fd, &freeSpace, &unit, m_systemVolume)) {
-        platform::removeEntry(root.fd, folderName.constData());
+        bool inPlace = true;
+        removeMade(&inPlace);
         return failed(QStringLiteral("The free space of %1 cannot be read: %2").arg(m_mountPoint, errnoText(errno)));
     }
     const FillPlan plan = FillPlan::forFreeSpace(freeSpace);
@@ -660,6 +808,27 @@ FillResult FreeSpaceFill::runPass(int pass, const Callbacks& callbacks, int64_t*
             callbacks.progress(value, pass, m_passes);
     };
     writer.onWritten = report;
+    writer.onCreated = [this](const QByteArray& name, uint64_t inode) {
+        std::lock_guard lock(m_madeMutex);
+        if (m_made)
+            m_made->files.emplace_back(name, inode);
+    };
+    // Each fill file goes into the folder as opened; should its name lead
+    // elsewhere now, the pass stops rather than fill the volume for nothing.
+    bool moved = false;
+    auto writeNext = [&](int64_t k, const FileContent& content) {
+        bool inPlace = false;
+        {
+            std::lock_guard lock(m_madeMutex);
+            inPlace = m_made && isMadeFolder(root.fd, folderName.constData(), *m_made);
+        }
+        if (!inPlace) {
+            moved = true;
+            writer.why = kMovedFolderText.arg(folderShown);
+            return FileEnd::Error;
+        }
+        return writer.writeFile(folder.fd, QStringLiteral(".DWHS_%1").arg(k), content);
+    };
     // On a system volume the pass stops where only the root reserve is left.
     auto budgetLeft = [&] { return m_systemVolume ? plan.freeSpace - writer.written : std::numeric_limits<int64_t>::max(); };
     FileEnd end = FileEnd::Done;
@@ -678,7 +847,7 @@ FillResult FreeSpaceFill::runPass(int pass, const Callbacks& callbacks, int64_t*
             break;
         shownPercent = -1;  // each chunk file is announced
         report(writer.written);
-        end = writer.writeFile(folder.fd, QStringLiteral(".DWHS_%1").arg(k), chunk);
+        end = writeNext(k, chunk);
         if (end == FileEnd::TooBig)
             end = FileEnd::Done;  // the next file starts from nothing again
         if (end == FileEnd::Full)
@@ -712,7 +881,7 @@ FillResult FreeSpaceFill::runPass(int pass, const Callbacks& callbacks, int64_t*
         }
         if (m_systemVolume)
             last.limit = budgetLeft();
-        end = writer.writeFile(folder.fd, QStringLiteral(".DWHS_%1").arg(n), last);
+        end = writeNext(n, last);
     }
     if (end == FileEnd::Full)
         platform::log(QStringLiteral("NO FACE"));
@@ -735,7 +904,7 @@ FillResult FreeSpaceFill::runPass(int pass, const Callbacks& callbacks, int64_t*
             }
             ::syncfs(folder.fd);
             const int64_t before = writer.written;
-            const FileEnd more = writer.writeFile(folder.fd, QStringLiteral(".DWHS_%1").arg(++n), FileContent{});
+            const FileEnd more = writeNext(++n, FileContent{});
             if (more == FileEnd::Cancelled || more == FileEnd::Error) {
                 end = more;
                 break;
@@ -746,7 +915,31 @@ FillResult FreeSpaceFill::runPass(int pass, const Callbacks& callbacks, int64_t*
         if (end == FileEnd::Full && writer.finish(folder.fd) != FileEnd::Error) {
             ::syncfs(folder.fd);
             int64_t left = 0;
-            if (space.read(folder.fd, &left) && left > 0) {
+            // The FUSE FAT driver goes on counting clusters it gives no file
+            // any more (it refuses the write): a last write of one cluster
+            // into each counted one tells those from clusters a file could
+            // still get, which it then overwrites.
+            if (space.fatCluster > 0 && space.read(folder.fd, &left) && left > 0) {
+                int64_t refused = 0;
+                const int64_t clusters = std::min<int64_t>(left / space.fatCluster, 1024);
+                for (int64_t i = 0; i < clusters && !m_cancel.load(); ++i) {
+                    bool inPlace = false;
+                    {
+                        std::lock_guard lock(m_madeMutex);
+                        inPlace = m_made && isMadeFolder(root.fd, folderName.constData(), *m_made);
+                    }
+                    if (!inPlace)
+                        break;  // told below, as the pass ends
+                    if (writer.probe(folder.fd, QStringLiteral(".DWHS_%1").arg(++n), space.fatCluster) < space.fatCluster)
+                        refused += space.fatCluster;
+                }
+                ::syncfs(folder.fd);
+                if (space.read(folder.fd, &left))
+                    left = std::max<int64_t>(left - refused, 0);
+            } else if (!space.read(folder.fd, &left)) {
+                left = 0;
+            }
+            if (left > 0) {
                 unreached = left;
                 platform::log(QStringLiteral("%1 free bytes of %2 stayed out of the fill's reach").arg(left).arg(m_mountPoint));
             }
@@ -757,10 +950,15 @@ FillResult FreeSpaceFill::runPass(int pass, const Callbacks& callbacks, int64_t*
     if (const FileEnd flushed = writer.finish(folder.fd); flushed == FileEnd::Error && end != FileEnd::Error &&
                                                           end != FileEnd::Cancelled)
         end = FileEnd::Error;
+    bool inPlace = true;
+    const bool removed = removeMade(&inPlace);
     folder = Fd();
-    const bool removed = platform::removeEntry(root.fd, folderName.constData());
-    ::syncfs(root.fd);
     *written += writer.written;
+    if (!inPlace) {
+        moved = true;
+        end = FileEnd::Error;
+        writer.why = kMovedFolderText.arg(folderShown);
+    }
     if (mount->fsType == QLatin1String("ext4"))
         clearJournal(root.fd);
 
@@ -768,6 +966,8 @@ FillResult FreeSpaceFill::runPass(int pass, const Callbacks& callbacks, int64_t*
     // bar keeps showing what was written.
     if (callbacks.passEnded && end != FileEnd::Cancelled && end != FileEnd::Error)
         callbacks.passEnded(pass, m_passes);
+    if (moved)
+        return failed(kMovedFolderText.arg(folderShown));
     if (end == FileEnd::Cancelled)
         return FillResult{FillResult::Outcome::Cancelled, kCancelledText, 0};
     if (end == FileEnd::Error)

@@ -1,9 +1,14 @@
 #pragma once
 #include <QString>
 
+#include <QByteArray>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 // How one pass divides the free space F: N = F / 128,000,000 chunk units,
 // R what is left. Chunk files 1 .. N-1 hold 128,008,008 bytes each; file N
@@ -47,6 +52,12 @@ struct FillResult
 // makes sure they reached the device, deletes them and syncs the file
 // system. Blocking; runs on a worker. cancel() may come from any thread.
 //
+// The folder is made by the pass itself and used only through its
+// descriptor; what is removed afterwards is what the pass made, told by
+// inode, never whatever a name leads to. A folder found at that name is used
+// or removed only when it carries the mark root alone can set (a killed
+// run's); anything else there, or our folder moved away, fails the run.
+//
 // The volume is named by its device node and mount point; every pass opens
 // the mount point afresh and checks that the device is still what is mounted
 // there, so a volume swapped or unmounted under the run is never written.
@@ -69,6 +80,13 @@ public:
     static const QString kPermissionText;
     // The fill folder is a mount point or lies on another volume (%1: its path).
     static const QString kForeignFolderText;
+    // Something the fill did not make stands at its folder's name (%1: its path).
+    static const QString kPlantedFolderText;
+    // The fill folder was moved away while the pass ran (%1: its path).
+    static const QString kMovedFolderText;
+    // The extended attribute that marks a fill folder as made by this program;
+    // users cannot set it, so a folder carrying it holds only root's files.
+    static const char* const kMarkName;
 
     FreeSpaceFill(QString deviceNode, QString mountPoint, int passes);
 
@@ -84,12 +102,19 @@ public:
     // The fill folder's path, for removal at quit.
     QString folderPath() const;
 
-    // Removes ".DWHS" at `mountPoint` as itself (a link is unlinked, never
-    // followed; a folder is emptied through its own descriptor first), only
-    // while `deviceNode` is what is mounted there. Another volume mounted at
-    // the folder is never entered (false). True when nothing of that name is
-    // left on that volume.
-    static bool removeFolderAt(const QString& deviceNode, const QString& mountPoint);
+    // Removes what a pass of this fill made and left (a quit while it ran):
+    // its files by inode and its folder once empty, only while `deviceNode`
+    // is still mounted at the mount point and the folder is where it was
+    // made. Nothing else is touched. True when nothing made is left.
+    bool removeLeftovers();
+
+    // What a pass made: its folder and the files in it, by inode.
+    struct Made
+    {
+        uint64_t device = 0;
+        uint64_t folder = 0;
+        std::vector<std::pair<QByteArray, uint64_t>> files;
+    };
 
 private:
     FillResult runPass(int pass, const Callbacks& callbacks, int64_t* written);
@@ -99,4 +124,6 @@ private:
     int m_passes;
     bool m_systemVolume = false;
     std::atomic<bool> m_cancel{false};
+    std::mutex m_madeMutex;  // the worker records, the quit path may remove
+    std::optional<Made> m_made;
 };

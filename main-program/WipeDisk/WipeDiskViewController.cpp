@@ -106,6 +106,10 @@ void WipeDiskViewController::setUpTable()
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Scrolled by pixels: scrolled by rows, the end of the list is shown
+    // flush with the bottom, so a row added or removed below the view
+    // shifted every row in it.
+    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     table->verticalHeader()->hide();
     // Each row's bar is 48 high (CustomTableView); a gap of 6 between them.
     table->verticalHeader()->setDefaultSectionSize(54);
@@ -547,7 +551,6 @@ void WipeDiskViewController::startRun(WipeRun::Mode mode)
                           .arg(passes < 2 ? QStringLiteral("pass") : QStringLiteral("passes")));
     });
     connect(m_run.get(), &WipeRun::finished, this, [this] {
-        m_lastFillMountPoint = m_run->fillMountPoint();
         QTimer::singleShot(kEndDelayMs, this, &WipeDiskViewController::showComplite);
     });
     m_run->start();
@@ -721,25 +724,24 @@ void WipeDiskViewController::failEndBackToMainView()
 
 void WipeDiskViewController::endAppRemoveFolder()
 {
-    QString device = m_selectVolumeObj ? m_selectVolumeObj->volumePath : QString();
-    QString mountPoint = m_lastFillMountPoint;
-    if (m_run) {
-        device = m_run->volume()->volumePath;
-        if (!m_run->stopAndJoin(kQuitJoinMs))
-            platform::log(QStringLiteral("The fill of %1 did not stop in time").arg(device));
-        if (!m_run->fillMountPoint().isEmpty())
-            mountPoint = m_run->fillMountPoint();
-        if (!m_ended) {
-            // Quitting ends the run as a cancel does, and what it did is
-            // recorded: the run did not wipe what it was asked to.
-            m_ended = true;
-            m_isBegin = false;
-            stopEraserTimer();
-            recordRun(kFailed, m_run->mode() == WipeRun::FreeSpace, m_run->volume());
-        }
+    // A run that ended removed what it made; a killed run's folder is
+    // cleared by the next run. Only a run under way leaves something here.
+    if (!m_run)
+        return;
+    if (!m_run->stopAndJoin(kQuitJoinMs))
+        platform::log(QStringLiteral("The fill of %1 did not stop in time").arg(m_run->volume()->volumePath));
+    // The worker's end may still wait in the queue: what is recorded is the
+    // run's own end, not whether its end page was shown yet.
+    QCoreApplication::sendPostedEvents(m_run.get(), QEvent::MetaCall);
+    if (!m_ended) {
+        m_ended = true;
+        m_isBegin = false;
+        stopEraserTimer();
+        const bool completed = m_run->hasEnded() && m_run->result().outcome == FillResult::Outcome::Success;
+        recordRun(completed ? kErased : kFailed, m_run->mode() == WipeRun::FreeSpace, m_run->volume());
     }
-    if (!mountPoint.isEmpty())
-        FreeSpaceFill::removeFolderAt(device, mountPoint);
+    if (!m_run->removeFillLeftovers())
+        platform::log(QStringLiteral("What the fill made on %1 could not all be removed").arg(m_run->fillMountPoint()));
 }
 
 // ---- the clock -------------------------------------------------------------

@@ -156,7 +156,6 @@ private:
     QString m_lastResult;
 
     std::unique_ptr<WipeRun> m_run;
-    QString m_lastFillMountPoint;
     ProgressView* m_wipeDiskProgressBar = nullptr;
     ProgressView* m_wipeFreeSpaceProgressBar = nullptr;
     QPointer<StepProgressViewVC> m_stepProVC;

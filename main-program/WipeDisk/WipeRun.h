@@ -39,6 +39,8 @@ public:
     // Where the fill folder is (or was) for this run; empty before the fill.
     QString fillFolder() const { return m_fillMountPoint.isEmpty() ? QString() : m_fillMountPoint + '/' + FreeSpaceFill::kFolderName; }
     QString fillMountPoint() const { return m_fillMountPoint; }
+    // Removes what the fill made and left behind (see FreeSpaceFill::removeLeftovers).
+    bool removeFillLeftovers() { return !m_fill || m_fill->removeLeftovers(); }
 
     const FillResult& result() const { return m_result; }
     VolumeObjPtr volume() const { return m_volume; }

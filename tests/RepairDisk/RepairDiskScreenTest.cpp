@@ -457,6 +457,39 @@ TEST_F(RepairDiskScreen, FirstAidFindsTheDamageRepairsItAndLeavesTheVolumeClean)
     EXPECT_EQ(LoopVolume::run("e2fsck", {"-fn", v.device()}), 0) << "not clean after the repair";
 }
 
+// Held by a mount in another namespace, the volume is not repaired: the end
+// says First Aid did not run and why, not that the volume has problems.
+TEST_F(RepairDiskScreen, FirstAidRefusedAsInUseSaysItDidNotRun)
+{
+    SKIP_WITHOUT_LOOP_VOLUMES();
+    ToolVolume v("ext4", 64, uniqueLabel("U"));
+    ASSERT_TRUE(v.ok());
+    ASSERT_EQ(du({"mount", v.kernelName()}).exitCode, 0);
+    MountNamespace other(v.device());
+    ASSERT_TRUE(other.ok()) << other.error().toStdString();
+    const QString d = v.kernelName();
+
+    makeScreen();
+    QSignalSpy ended(screen.get(), &RepairDiskViewController::firstAidEnded);
+    ASSERT_TRUE(rescanUntil([&] { return volume(d) && !volume(d)->volumeMountPoint.isEmpty(); }));
+    select(d);
+    press("fristaid");
+    FristAidViewController* ask = screen->fristAidVC();
+    ASSERT_TRUE(ask);
+    QTest::mouseClick(ask->repairBut(), Qt::LeftButton, {}, ask->repairBut()->rect().center());
+    runQueued();
+    ASSERT_TRUE(ended.wait(120000));
+    EXPECT_NE(ended.takeFirst().at(0).toInt(), 0);
+    ShowAidViewControllrt* progress = screen->showAidVC();
+    ASSERT_TRUE(progress);
+    const QString headline = progress->nodeLabel()->text();
+    EXPECT_TRUE(headline.startsWith("First Aid did not run: ")) << headline.toStdString();
+    EXPECT_TRUE(headline.contains("in use")) << headline.toStdString();
+    EXPECT_FALSE(headline.contains("problems")) << headline.toStdString();
+    QTest::mouseClick(progress->completeBut(), Qt::LeftButton, {}, progress->completeBut()->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->showAidVC(); }, 5000));
+}
+
 TEST_F(RepairDiskScreen, FirstAidRowsArriveWhileTheCheckerRunsWithCharactersWhole)
 {
     // A stand-in diskutil: one USB volume, and a checker that splits "é"
@@ -1032,6 +1065,18 @@ TEST_F(RepairDiskScreen, ThePressedRowIsChosenWhereItIsAndItsButtonsWaitWhenItMo
     runQueued();
     EXPECT_FALSE(screen->makeSureFormatVC()) << "a button that came under the pointer took the press";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->cellView(3)->isSettling(); }, 2000));
+
+    // The last row, opened at the bottom of the view: the list scrolls so
+    // that its buttons show, and they wait a moment, having moved.
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    QTest::mouseClick(screen->cellView(13), Qt::LeftButton, {}, QPoint(300, 20));
+    ASSERT_EQ(screen->selectIndex(), 13);
+    QApplication::processEvents();
+    EXPECT_LE(table->rowViewportPosition(13) + table->rowHeight(13), table->viewport()->height())
+        << "the opened row's buttons are below the view";
+    EXPECT_GE(table->rowViewportPosition(13), 0);
+    EXPECT_TRUE(screen->cellView(13)->isSettling());
 }
 
 TEST_F(RepairDiskScreen, ARenameEndedByAnotherDiskAtTheDeviceSaysWhy)

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -235,6 +236,31 @@ TEST(FreeSpaceFillProof, ASystemVolumeKeepsWhatItsFileSystemHoldsBackAndTheBarMo
 // FAT32 with 512-byte clusters through the FUSE driver where the kernel has
 // none: slow, and the driver tells no blocks, only its free clusters. The
 // bar follows the bytes written rather than standing at 0 until the end.
+// Markers in every cluster a file can get: written until the volume takes
+// no more, in ever smaller pieces, then deleted.
+bool markEveryFreeCluster(const QString& dir)
+{
+    const QByteArray path = QFile::encodeName(dir + "/marks.bin");
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+    if (fd < 0)
+        return false;
+    QByteArray block;
+    while (block.size() < (64 << 10))
+        block += marker();
+    for (qsizetype piece = 64 << 10; piece >= 512; piece /= 8)
+        while (::write(fd, block.constData(), size_t(piece)) == piece) {
+        }
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    ::sync();
+    const bool removed = ::unlink(path.constData()) == 0;
+    ::sync();
+    return synced && removed;
+}
+
+// The FUSE FAT driver on small clusters: the bar follows the bytes, and
+// what the end says stayed out of reach is true (the driver counts free
+// clusters it refuses to give any file).
 TEST(FreeSpaceFillProof, TheBarFollowsTheBytesOnASlowSmallClusterFatVolume)
 {
     SKIP_WITHOUT_LOOP_VOLUMES();
@@ -242,7 +268,9 @@ TEST(FreeSpaceFillProof, TheBarFollowsTheBytesOnASlowSmallClusterFatVolume)
     LoopVolume vol("vfat", 64, label);
     ASSERT_TRUE(vol.ok()) << vol.error().toStdString();
     ASSERT_EQ(LoopVolume::run("mkfs.vfat", {"-F", "32", "-s", "1", "-S", "512", "-n", label, vol.device()}), 0);
+    ASSERT_TRUE(disableDiscard(vol.device()));
     ASSERT_TRUE(vol.mount()) << vol.error().toStdString();
+    ASSERT_TRUE(markEveryFreeCluster(vol.mountPoint()));
 
     QElapsedTimer clock;
     QList<QPair<qint64, float>> shown;  // (ms since the start, bar)
@@ -266,6 +294,9 @@ TEST(FreeSpaceFillProof, TheBarFollowsTheBytesOnASlowSmallClusterFatVolume)
     EXPECT_GE(percents.size(), 10) << "the bar took " << percents.size() << " values in " << took << " ms";
     EXPECT_GE(atHalf, 20.0f) << "the bar stood at " << atHalf << " % after half of " << took << " ms";
     EXPECT_FALSE(QFileInfo::exists(vol.mountPoint() + "/.DWHS"));
+    ASSERT_TRUE(vol.unmount());
+    const qint64 left = countInImage(vol.image(), marker());
+    EXPECT_EQ(r.unreached > 0, left > 0) << r.unreached << " bytes said unreached, " << left << " markers left";
 }
 
 TEST(FreeSpaceFillProof, ACancelledPassLeavesTheBarAtWhatWasWritten)

@@ -7,6 +7,7 @@
 #include "WipeDisk/VolumeGoneNotice.h"
 #include "WipeDisk/WipeVolumeTableModel.h"
 #include "PopWindow/StatusAttachedWindow.h"
+#include "LabelInk.h"
 #include "PanelKeys.h"
 #include "Comm/FontCache.h"
 #include "ToolCon/TextImageButton.h"
@@ -165,6 +166,12 @@ TEST(MakeSureDialogs, TheVolumeIsNamedWithItsDeviceAsPlainText)
     free.setVolume(QString(300, 'N'), "/dev/loop12");
     EXPECT_TRUE(free.volumeLabel()->text().endsWith("(/dev/loop12)")) << free.volumeLabel()->text().toStdString();
     EXPECT_LE(free.volumeLabel()->fontMetrics().horizontalAdvance(free.volumeLabel()->text()), free.volumeLabel()->width());
+
+    // Accents on capitals are shown whole, or the name reads as another one.
+    MakeSureWipeDiskViewController accented;
+    accented.setVolume(QString::fromUtf8("FB_\u00c4\u00d6\u00c9\u00c5"), "/dev/sdb1");
+    for (QLabel* label : {accented.volumeLabel(), accented.titleLabel(), accented.bodyLabel()})
+        EXPECT_TRUE(paintedWhole(label)) << label->text().toStdString();
 }
 
 TEST(Notices, NtfsLinkButtonsLieOverTheirLinks)

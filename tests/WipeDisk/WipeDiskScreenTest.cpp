@@ -245,9 +245,13 @@ TEST(WipeDiskScreen, AMountDuringAScanKeepsTheRowsInPlaceAndAChangedRowTakesNoCl
                 return row;
         return -1;
     };
+    QTest::qWait(WipeVolumeTableModel::kSettleMs + 100);  // the rows that came with the first list have settled
     QStringList before;
-    for (const VolumeObjPtr& v : screen->allVolumeArr())
-        before << identity(*v);
+    QMap<QString, int> placesBefore;  // where each row stood in view
+    for (int row = 0; row < screen->allVolumeArr().size(); ++row) {
+        before << identity(*screen->allVolumeArr().at(row));
+        placesBefore.insert(before.last(), table->rowViewportPosition(row));
+    }
 
     LoopVolume added("ext4", 16, QStringLiteral("TVN%1").arg(::getpid() % 100000));
     ASSERT_TRUE(added.ok() && added.mount()) << added.error().toStdString();
@@ -271,6 +275,13 @@ TEST(WipeDiskScreen, AMountDuringAScanKeepsTheRowsInPlaceAndAChangedRowTakesNoCl
     QApplication::processEvents();
     if (allStayed) {  // other tests' volumes come and go too
         EXPECT_EQ(bar->value(), scrolled) << "the list scrolled under the pointer";
+        // A row added below the view moves no row in it, and locks none.
+        auto* model = static_cast<WipeVolumeTableModel*>(table->model());
+        for (const QString& volume : before) {
+            const int row = rowOfIdentity(volume);
+            EXPECT_EQ(table->rowViewportPosition(row), placesBefore.value(volume)) << volume.toStdString() << " moved";
+            EXPECT_FALSE(model->changedRecently(row)) << volume.toStdString() << " takes no click";
+        }
     }
     EXPECT_FALSE(screen->selectVolumeObj());
 
@@ -809,6 +820,45 @@ TEST(WipeDiskScreen, AnEndAfterTheReformatSaysTheVolumeWasReformattedButNotOverw
         EXPECT_EQ(fake.label("failNodeLabel")->isVisibleTo(fake.screen.get()), cancel);
         EXPECT_TRUE(fake.label("wipeFailVolumeLabel")->text().contains("/dev/fake1"));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Quit in the moment between a fill's end and its end page: the history
+// says what the run did, and says it once.
+TEST(WipeDiskScreen, AQuitBeforeTheEndPageRecordsWhatTheRunDid)
+{
+    SKIP_WITHOUT_LOOP_VOLUMES();
+    LoopVolume vol("ext4", 64, QStringLiteral("TVQ%1").arg(::getpid() % 100000));
+    ASSERT_TRUE(vol.ok() && vol.mount()) << vol.error().toStdString();
+    TempTree tree;
+    DoDataBase store(tree / "DataBase.db");
+    auto screen = realScreen(&store);
+    screen->show();
+    screen->changeFormatOrFreeSpaceView(2);  // Wipe Free Space
+    QSignalSpy scanned(screen.get(), &WipeDiskViewController::scanEnded);
+    if (screen->isScanV()) {
+        ASSERT_TRUE(scanned.wait(60000)) << "the volume list never came";
+    }
+    ASSERT_TRUE(screen->selectDevice(vol.device())) << "the loop volume is not listed";
+    screen->makeSureToWipeFreeSpaceSelectVolume();
+    ASSERT_TRUE(screen->isRunning());
+    QSignalSpy finished(screen->currentRun(), &WipeRun::finished);
+    ASSERT_TRUE(finished.wait(120000));
+    ASSERT_EQ(screen->currentRun()->result().outcome, FillResult::Outcome::Success)
+        << screen->currentRun()->result().reason.toStdString();
+
+    screen->endAppRemoveFolder();  // the end page is still 2 s away
+    QTest::qWait(2500);             // and when it comes, it records nothing more
+    const HistoryRuns runs = store.getAllData();
+    QStringList results;
+    for (const auto& run : runs)
+        for (const auto& row : run)
+            if (!row.isHeader() && row.items.contains(vol.device()))
+                results << row.result;
+    EXPECT_EQ(results, QStringList{"Erased"});
 }
 
 }  // namespace

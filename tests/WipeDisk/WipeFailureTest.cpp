@@ -9,6 +9,7 @@
 #include "WipeDisk/FreeSpaceFill.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -18,6 +19,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace wipeproof;
@@ -70,7 +72,7 @@ TEST(WipeFailure, ReadOnlyVolumeFailsWithTheReadOnlyText)
     EXPECT_EQ(r.written, 0);
 }
 
-TEST(WipeFailure, PlantedLinkIsRemovedAsItselfAndItsTargetIsUntouched)
+TEST(WipeFailure, PlantedLinkIsLeftAndItsTargetIsUntouched)
 {
     SKIP_WITHOUT_LOOP_VOLUMES();
     LoopVolume vol("ext4", 64, label("TVL"));
@@ -87,8 +89,8 @@ TEST(WipeFailure, PlantedLinkIsRemovedAsItselfAndItsTargetIsUntouched)
 
     const FillResult r = fillFreeSpace(vol);
     EXPECT_EQ(r.outcome, FillResult::Outcome::Failed);
-    EXPECT_FALSE(r.reason.isEmpty());
-    EXPECT_FALSE(QFileInfo(vol.mountPoint() + "/.DWHS").isSymLink());
+    EXPECT_EQ(r.reason, FreeSpaceFill::kPlantedFolderText.arg(vol.mountPoint() + "/.DWHS"));
+    EXPECT_TRUE(QFileInfo(vol.mountPoint() + "/.DWHS").isSymLink()) << "an entry the fill did not make was removed";
     EXPECT_EQ(QDir(outside / "target").entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"keep.txt"});
     QFile again(outside / "target/keep.txt");
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
@@ -100,7 +102,10 @@ TEST(WipeFailure, StaleFillFolderOfAKilledRunIsRemovedAndItsDataOverwritten)
     SKIP_WITHOUT_LOOP_VOLUMES();
     LoopVolume vol("ext4", 128, label("TVK"));
     ASSERT_TRUE(vol.ok() && disableDiscard(vol.device()) && vol.mount()) << vol.error().toStdString();
-    ASSERT_TRUE(QDir().mkpath(vol.mountPoint() + "/.DWHS"));
+    // As a killed run leaves it: root's, marked, holding a fill file.
+    const QByteArray dwhs = QFile::encodeName(vol.mountPoint() + "/.DWHS");
+    ASSERT_EQ(::mkdir(dwhs.constData(), 0700), 0);
+    ASSERT_EQ(::setxattr(dwhs.constData(), FreeSpaceFill::kMarkName, "1", 1, 0), 0);
     ASSERT_TRUE(writeMarkerFile(vol.mountPoint() + "/.DWHS/.DWHS_1", 8 << 20));
     const FillResult r = fillFreeSpace(vol);
     EXPECT_EQ(r.outcome, FillResult::Outcome::Success) << r.reason.toStdString();
@@ -151,12 +156,63 @@ TEST(WipeFailure, AVolumeMountedAtTheFillFolderIsNeitherEmptiedNorFilled)
     EXPECT_EQ(r.outcome, FillResult::Outcome::Failed);
     EXPECT_EQ(r.reason, FreeSpaceFill::kForeignFolderText.arg(dwhs));
     EXPECT_EQ(r.written, 0);
-    // The quit path's removal leaves it too.
-    EXPECT_FALSE(FreeSpaceFill::removeFolderAt(vol.device(), vol.mountPoint()));
 
     EXPECT_EQ(entries(), before) << "a fill file was written on the other volume, or its files were removed";
     EXPECT_EQ(TempTree::read(dwhs + "/a.txt"), "theirs: a.txt");
     EXPECT_EQ(TempTree::read(dwhs + "/keep/deeper/b.txt"), "theirs: keep/deeper/b.txt");
+}
+
+// Another user's folder (files they own, which the user renaming it cannot
+// remove) put at the fill folder's name before the run, or swapped in for
+// root's folder while it fills: the fill removes nothing of it, writes
+// nothing into it, names it, and leaves no fill file anywhere on the volume.
+TEST(WipeFailure, AnotherUsersFolderAtTheFillFolderIsLeftWholeAndNamed)
+{
+    SKIP_WITHOUT_LOOP_VOLUMES();
+    for (const bool duringTheRun : {false, true}) {
+        SCOPED_TRACE(duringTheRun ? "swapped in during the run" : "renamed into place before the run");
+        LoopVolume vol("ext4", 512, label(duringTheRun ? "TVW" : "TVB"));
+        ASSERT_TRUE(vol.ok() && vol.mount()) << vol.error().toStdString();
+        const QString root = vol.mountPoint();
+        ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0777), 0);
+        const QString theirs = root + "/theirs";
+        ASSERT_TRUE(QDir().mkpath(theirs + "/sub"));
+        for (const QString& name : {QStringLiteral("a.txt"), QStringLiteral("sub/b.txt")}) {
+            QFile f(theirs + '/' + name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("theirs: " + name.toUtf8());
+        }
+        for (const QString& path : {theirs, theirs + "/sub", theirs + "/a.txt", theirs + "/sub/b.txt"})
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 54321, 54321), 0);
+        const QString dwhs = root + "/.DWHS";
+        auto rename = [](const QString& from, const QString& to) {
+            return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+        };
+        if (!duringTheRun) {
+            ASSERT_TRUE(rename(theirs, dwhs));
+        }
+
+        bool swapped = false;
+        const FillResult r = fillFreeSpace(vol, [&](WipeRun&) {
+            if (duringTheRun)
+                swapped = rename(dwhs, root + "/moved") && rename(theirs, dwhs);
+        });
+        if (duringTheRun) {
+            ASSERT_TRUE(swapped) << "the fill folder was not there to swap";
+        }
+        EXPECT_EQ(r.outcome, FillResult::Outcome::Failed);
+        EXPECT_TRUE(r.reason.contains(dwhs)) << r.reason.toStdString();
+        EXPECT_EQ(QDir(dwhs).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden, QDir::Name),
+                  (QStringList{"a.txt", "sub"}));
+        EXPECT_EQ(TempTree::read(dwhs + "/a.txt"), "theirs: a.txt");
+        EXPECT_EQ(TempTree::read(dwhs + "/sub/b.txt"), "theirs: sub/b.txt");
+        EXPECT_EQ(QFileInfo(dwhs).ownerId(), 54321u);
+        QStringList fillFiles;
+        QDirIterator it(root, {".DWHS_*"}, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            fillFiles << it.next();
+        EXPECT_TRUE(fillFiles.isEmpty()) << fillFiles.join(' ').toStdString();
+    }
 }
 
 // A stand-in diskutil: "info" describes /dev/fake1 (mounted at `mountPoint`,
