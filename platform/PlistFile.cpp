@@ -18,35 +18,68 @@ namespace {
 constexpr qint64 kPlistEpochOffset = 978307200;
 
 // XML 1.0 has no way to carry the control characters below 0x20 (but tab,
-// newline and carriage return), not even as character references, and a
-// strict reader rejects the whole file for one. A name that is not ours (a
-// volume label) may hold them: they are written as the noncharacters
-// U+FDD0..U+FDEF, which XML carries and text never holds, and read back.
-constexpr char16_t kControlBase = 0xFDD0;
+// newline and carriage return), nor U+FFFE and U+FFFF, not even as character
+// references, and a strict reader rejects the whole file for one. A name that
+// is not ours (a volume label) may hold them, so they are written with the
+// noncharacters U+FDD0..U+FDEF, which XML carries: a control character c as
+// U+FDD0 + c; U+FFFE and U+FFFF in the slots of tab and newline (U+FDD9,
+// U+FDDA), which no control takes; and a character of that range that the
+// text itself holds behind the slot of carriage return (U+FDDD), so every
+// string reads back as exactly what was written.
+constexpr char16_t kEscapeBase = 0xFDD0;
+constexpr char16_t kEscapeLast = 0xFDEF;
+constexpr char16_t kFffe = kEscapeBase + u'\t';
+constexpr char16_t kFfff = kEscapeBase + u'\n';
+constexpr char16_t kLiteral = kEscapeBase + u'\r';
 
 bool isXmlForbidden(char16_t c) { return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF; }
+bool isEscapeRange(char16_t c) { return c >= kEscapeBase && c <= kEscapeLast; }
 
 QByteArray xmlSafeUtf8(const QString& text)
 {
-    if (std::none_of(text.begin(), text.end(), [](QChar c) { return isXmlForbidden(c.unicode()); }))
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return isXmlForbidden(c.unicode()) || isEscapeRange(c.unicode()); }))
         return text.toUtf8();
-    QString out = text;
-    for (QChar& c : out) {
-        if (c.unicode() < 0x20 && isXmlForbidden(c.unicode()))
-            c = QChar(char16_t(kControlBase + c.unicode()));
-        else if (isXmlForbidden(c.unicode()))
-            c = QChar::ReplacementCharacter;
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c == 0xFFFE) {
+            out += QChar(kFffe);
+        } else if (c == 0xFFFF) {
+            out += QChar(kFfff);
+        } else if (isXmlForbidden(c)) {
+            out += QChar(char16_t(kEscapeBase + c));
+        } else if (isEscapeRange(c)) {
+            out += QChar(kLiteral);
+            out += ch;
+        } else {
+            out += ch;
+        }
     }
     return out.toUtf8();
 }
 
 QString fromXmlSafeUtf8(const char* utf8)
 {
-    QString text = QString::fromUtf8(utf8 ? utf8 : "");
-    for (QChar& c : text)
-        if (c.unicode() >= kControlBase && c.unicode() < kControlBase + 0x20)
-            c = QChar(char16_t(c.unicode() - kControlBase));
-    return text;
+    const QString text = QString::fromUtf8(utf8 ? utf8 : "");
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return isEscapeRange(c.unicode()); }))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == kLiteral && i + 1 < text.size() && isEscapeRange(text.at(i + 1).unicode()))
+            out += text.at(++i);
+        else if (c == kFffe)
+            out += QChar(char16_t(0xFFFE));
+        else if (c == kFfff)
+            out += QChar(char16_t(0xFFFF));
+        else if (isEscapeRange(c) && c != kLiteral)
+            out += QChar(char16_t(c - kEscapeBase));
+        else
+            out += text.at(i);
+    }
+    return out;
 }
 
 QVariant toVariant(plist_t node)

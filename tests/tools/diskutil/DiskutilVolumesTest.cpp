@@ -281,44 +281,59 @@ TEST(DiskutilVolumes, ControlCharactersInALabelAreWrittenSoEveryReaderTakesThem)
     if (diskutil::findProgram("xmllint").isEmpty())
         GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
     const QString tag = uniqueLabel().right(6);
-    const QString label = QStringLiteral("a\x01" "b\x1b[2Jc") + tag;
-    ToolVolume v("ext4", 64, uniqueLabel());
-    ASSERT_VOLUME(v);
-    ASSERT_EQ(LoopVolume::run("e2label", {v.device(), label}), 0);
+    struct Case
+    {
+        QString label;
+        QByteArray visible;  // as a terminal shows it
+        QString folder;      // the mount folder's name
+    };
+    // Control characters, and the characters property lists write them as.
+    const QString escapes = QStringLiteral("h6bW") + QChar(0xFDD0) + QChar(0xFDDA) + QChar(0xFDEF) + tag.right(3);
+    const Case cases[] = {
+        {QStringLiteral("a\x01" "b\x1b[2Jc") + tag, "a\\x01b\\x1b[2Jc" + tag.toUtf8(), "ab[2Jc" + tag},
+        {escapes, escapes.toUtf8(), escapes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.visible.toStdString());
+        const QString& label = c.label;
+        ToolVolume v("ext4", 64, uniqueLabel());
+        ASSERT_VOLUME(v);
+        ASSERT_EQ(LoopVolume::run("e2label", {v.device(), label}), 0);
 
-    // Property lists: well-formed XML, and our reader gives every character back.
-    const platform::CommandResult info = du({"info", "-plist", v.kernelName()});
-    ASSERT_EQ(info.exitCode, 0);
-    EXPECT_EQ(strictXmlProblem(info.output), "");
-    const auto infoBack = platform::plist::parse(info.output);
-    ASSERT_TRUE(infoBack.has_value());
-    EXPECT_EQ(str(infoBack->toMap(), "VolumeName"), label);
-    const platform::CommandResult list = du({"list", "-plist"});
-    ASSERT_EQ(list.exitCode, 0);
-    EXPECT_EQ(strictXmlProblem(list.output), "");
-    const auto listBack = platform::plist::parse(list.output);
-    ASSERT_TRUE(listBack.has_value());
-    QString listed;
-    for (const QVariant& disk : listBack->toMap().value("AllDisksAndPartitions").toList())
-        if (str(disk.toMap(), "DeviceIdentifier") == v.kernelName())
-            listed = str(disk.toMap(), "VolumeName");
-    EXPECT_EQ(listed, label);
+        // Property lists: well-formed XML, and our reader gives every character back.
+        const platform::CommandResult info = du({"info", "-plist", v.kernelName()});
+        ASSERT_EQ(info.exitCode, 0);
+        EXPECT_EQ(strictXmlProblem(info.output), "");
+        const auto infoBack = platform::plist::parse(info.output);
+        ASSERT_TRUE(infoBack.has_value());
+        EXPECT_EQ(str(infoBack->toMap(), "VolumeName"), label);
+        const platform::CommandResult list = du({"list", "-plist"});
+        ASSERT_EQ(list.exitCode, 0);
+        EXPECT_EQ(strictXmlProblem(list.output), "");
+        const auto listBack = platform::plist::parse(list.output);
+        ASSERT_TRUE(listBack.has_value());
+        QString listed;
+        for (const QVariant& disk : listBack->toMap().value("AllDisksAndPartitions").toList())
+            if (str(disk.toMap(), "DeviceIdentifier") == v.kernelName())
+                listed = str(disk.toMap(), "VolumeName");
+        EXPECT_EQ(listed, label);
 
-    // Text for a terminal: the characters as visible escapes, none of them raw.
-    const QByteArray visible = "a\\x01b\\x1b[2Jc" + tag.toUtf8();
-    for (const QStringList& args : QList<QStringList>{{"info", v.kernelName()}, {"list"}}) {
-        SCOPED_TRACE(args.join(' ').toStdString());
-        const platform::CommandResult text = du(args);
-        EXPECT_TRUE(text.output.contains(visible)) << text.output.toStdString();
-        EXPECT_FALSE(hasControls(text.output, true));
+        // Text for a terminal: the characters as visible escapes, none of them raw.
+        for (const QStringList& args : QList<QStringList>{{"info", v.kernelName()}, {"list"}}) {
+            SCOPED_TRACE(args.join(' ').toStdString());
+            const platform::CommandResult text = du(args);
+            EXPECT_TRUE(text.output.contains(c.visible)) << text.output.toStdString();
+            EXPECT_FALSE(hasControls(text.output, true));
+        }
+
+        // The mount folder leaves control characters out; its name, read back
+        // from the property list, is the folder's own.
+        const platform::CommandResult mounted = du({"mount", v.kernelName()});
+        EXPECT_EQ(mounted.exitCode, 0) << mounted.errors.toStdString();
+        EXPECT_FALSE(hasControls(mounted.output, true));
+        EXPECT_EQ(str(v.info(), "MountPoint"), "/media/" + c.folder);
+        EXPECT_EQ(str(v.info(), "VolumeName"), label);
     }
-
-    // The mount folder leaves them out.
-    const platform::CommandResult mounted = du({"mount", v.kernelName()});
-    EXPECT_EQ(mounted.exitCode, 0) << mounted.errors.toStdString();
-    EXPECT_FALSE(hasControls(mounted.output, true));
-    EXPECT_EQ(str(v.info(), "MountPoint"), "/media/ab[2Jc" + tag);
-    EXPECT_EQ(str(v.info(), "VolumeName"), label);
 }
 
 TEST(DiskutilVolumes, SameLabelsGetTheirOwnFoldersAndNameNeitherAlone)
