@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace platform {
 
 // One line of the kernel's mount table (/proc/self/mountinfo).
@@ -29,5 +31,13 @@ QList<MountEntry> parseMountTable(const QByteArray& text);
 
 // The current mount table of this process's namespace; empty when unreadable.
 QList<MountEntry> readMountTable(const QString& path = QStringLiteral("/proc/self/mountinfo"));
+
+// The mount this namespace sees at `mountPoint` (the last one made there)
+// when it is the block device `deviceNode`'s, by the device's numbers or, for
+// a FUSE driver, by the node it names; nothing otherwise, and nothing for a
+// path that is not absolute or holds a NUL. What a volume's own mount point
+// is comes from here, never from a name.
+std::optional<MountEntry> deviceMountAt(const QString& deviceNode, const QString& mountPoint,
+                                        const QList<MountEntry>& table = readMountTable());
 
 }  // namespace platform
