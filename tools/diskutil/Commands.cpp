@@ -87,10 +87,9 @@ QString displayName(const BlockDevice& d)
     return d.probe.label.isEmpty() ? d.name : QStringLiteral("%1 (%2)").arg(visibleText(d.probe.label), d.name);
 }
 
-QString refusedSystem(const BlockDevice& d, const QString& what)
+QString refusedSystem(const DeviceTable& table, const BlockDevice& d, const QString& what)
 {
-    return QStringLiteral("%1 is a system volume (mounted at %2 or in use by the system): %3 it is refused")
-        .arg(d.name, (d.mountPoints + d.stackedMountPoints).join(QStringLiteral(", ")), what);
+    return QStringLiteral("%1 is a system volume (%2): %3 it is refused").arg(d.name, table.systemUseOf(d), what);
 }
 
 QString mediumChangedText(const BlockDevice& d)
@@ -236,7 +235,7 @@ int cmdUnmount(const Invocation&, Target& t)
         devices << t.table->device(name);
     for (const BlockDevice* d : devices) {
         if (t.table->isSystemDevice(*d))
-            return failWith(refusedSystem(*d, QStringLiteral("unmounting")));
+            return failWith(refusedSystem(*t.table, *d, QStringLiteral("unmounting")));
     }
     bool any = false;
     for (const BlockDevice* d : devices) {
@@ -267,7 +266,7 @@ int cmdEject(const Invocation&, Target& t)
     if (!disk)
         return failWith(QStringLiteral("the disk of %1 is not known").arg(t.device->name));
     if (t.table->diskHoldsSystem(*disk))
-        return failWith(QStringLiteral("%1 holds a system volume: ejecting it is refused").arg(disk->name));
+        return failWith(QStringLiteral("%1 holds a system volume (%2): ejecting it is refused").arg(disk->name, t.table->systemUseOf(*disk)));
 
     const QString name = disk->name;
     const QList<BlockDevice> devices = withPartitions(*t.table, *disk);
@@ -333,7 +332,7 @@ int cmdRename(const Invocation& inv, Target& t)
     // new name, as a person would expect of its folder.
     const bool live = d.isMounted() && fs->labelsWhileMounted && (system || !inOurRoot);
     if (system && !live)
-        return failWith(refusedSystem(d, QStringLiteral("renaming")));
+        return failWith(refusedSystem(*t.table, d, QStringLiteral("renaming")));
     const bool remount = d.isMounted() && !live;
     const QString notRenamed = QStringLiteral("It was not renamed.");
     if (!live) {
@@ -389,7 +388,7 @@ int eraseAndMount(Target& t, const FileSystem& fs, const QString& label)
         return failWith(QStringLiteral("%1 is a partitioned disk: erase one of its partitions").arg(d.name));
     const BlockDevice* disk = t.table->wholeDiskOf(d);
     if (t.table->isSystemDevice(d) || (d.isWholeDisk() && disk && t.table->diskHoldsSystem(*disk)))
-        return failWith(refusedSystem(d, QStringLiteral("erasing")));
+        return failWith(refusedSystem(*t.table, d, QStringLiteral("erasing")));
     if (d.readOnly)
         return failWith(QStringLiteral("%1 is read-only").arg(d.name));
 
@@ -498,7 +497,7 @@ int cmdCheck(const Invocation&, Target& t, bool repair)
     if (checker.isEmpty())
         return failWith(QStringLiteral("%1 volumes cannot be checked here: %2 is not installed").arg(fs->name, fs->checker));
     if (t.table->isSystemDevice(d))
-        return failWith(refusedSystem(d, repair ? QStringLiteral("repairing") : QStringLiteral("checking")));
+        return failWith(refusedSystem(*t.table, d, repair ? QStringLiteral("repairing") : QStringLiteral("checking")));
     // A repair writes to the file system: under a live mount anywhere it
     // corrupts what that mount holds. A read-only verify may run.
     const QString notRepaired = QStringLiteral("It was not repaired.");

@@ -77,6 +77,10 @@ TEST(DiskutilParsing, LsblkTreeAndMountTable)
     EXPECT_FALSE(t.diskHoldsSystem(*t.device("sdb")));
     DeviceTable withSwap = DeviceTable::fromLsblk(kLsblk, {}, {"/dev/sdb1"});
     EXPECT_TRUE(withSwap.isSystemDevice(*withSwap.device("sdb1")));
+    // A refusal says which use makes it the system's.
+    EXPECT_EQ(withSwap.systemUseOf(*withSwap.device("sdb1")), "active swap (/dev/sdb1)");
+    EXPECT_EQ(withSwap.systemUseOf(*withSwap.device("sdb")), "sdb1 is active swap (/dev/sdb1)");
+    EXPECT_FALSE(withSwap.isSystemDevice(*withSwap.device("sdb")));
 }
 
 TEST(DiskutilParsing, VolumesStackedOnADeviceMakeItASystemDevice)
@@ -106,6 +110,8 @@ TEST(DiskutilParsing, VolumesStackedOnADeviceMakeItASystemDevice)
     EXPECT_TRUE(t.diskHoldsSystem(*t.device("sdc")));
     EXPECT_TRUE(t.isSystemDevice(*t.device("sdd")));
     EXPECT_TRUE(t.isSystemDevice(*t.device("sde1")));
+    EXPECT_EQ(t.systemUseOf(*t.device("sde1")), "active swap (/dev/dm-3)");
+    EXPECT_EQ(t.systemUseOf(*t.device("sdc2")), "mounted at /");
     EXPECT_FALSE(t.diskHoldsSystem(*t.device("sdf")));
     // The stacked volume's mount point is not the device's own: it is never unmounted by it.
     EXPECT_TRUE(t.device("sdc2")->mountPoints.isEmpty());

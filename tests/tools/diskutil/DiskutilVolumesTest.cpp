@@ -380,6 +380,25 @@ TEST(DiskutilVolumes, SystemVolumesAndMissingFormattersAreRefused)
     }
     EXPECT_EQ(toolvolume::mountedType("/").isEmpty(), false);
 
+    // An active swap is the system's too, and the refusal names it.
+    {
+        ToolVolume swap("", 64);
+        ASSERT_VOLUME(swap);
+        if (LoopVolume::run("mkswap", {swap.device()}) == 0 && LoopVolume::run("swapon", {swap.device()}) == 0) {
+            const std::shared_ptr<void> off(nullptr, [&swap](void*) { LoopVolume::run("swapoff", {swap.device()}); });
+            for (const QStringList& args : QList<QStringList>{{"eraseVolume", "ext4", "X", swap.kernelName()},
+                                                              {"unmount", swap.kernelName()},
+                                                              {"eject", swap.kernelName()}}) {
+                SCOPED_TRACE(args.join(' ').toStdString());
+                const platform::CommandResult r = du(args);
+                EXPECT_NE(r.exitCode, 0);
+                EXPECT_TRUE(r.errors.contains(QStringLiteral("holds a system volume (active swap (%1))").arg(swap.device()).toUtf8())
+                            || r.errors.contains(QStringLiteral("is a system volume (active swap (%1))").arg(swap.device()).toUtf8()))
+                    << r.errors.toStdString();
+            }
+        }
+    }
+
     if (!diskutil::findProgram("mkfs.hfsplus").isEmpty())
         return;
     ToolVolume v("ext4", 64, uniqueLabel());
