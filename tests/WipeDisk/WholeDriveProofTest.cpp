@@ -100,8 +100,9 @@ TEST(WholeDriveWipe, ALabelHoldingTheEscapeCharactersTouchesNothingOutsideTheVol
     run.setDiskTool(diskTool());
     run.setSrmPath(srmPath());
     run.start();
+    // Where the erase mounts it, also when the run stops short.
+    MountedAfterRun mounted{vol.device(), "/media/" + label};
     ASSERT_TRUE(runToEnd(run));
-    MountedAfterRun mounted{vol.device(), run.fillMountPoint()};
     EXPECT_EQ(run.result().outcome, FillResult::Outcome::Success) << run.result().reason.toStdString();
     EXPECT_EQ(run.fillMountPoint(), "/media/" + label);
     for (const QString& file : {beside + "/note.txt", beside + "/sub/file"}) {

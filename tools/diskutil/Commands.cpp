@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 
 #include <functional>
 
@@ -306,6 +307,14 @@ int cmdEject(const Invocation&, Target& t)
         : runHelper(QStringLiteral("eject"), {devices.first().node()}, &why, 60000);
     if (!ok)
         return stopShort(QStringLiteral("%1 failed to eject: %2").arg(name, why));
+    // A loop device someone opens in that instant (a probe, another tool
+    // reading what it holds) is detached when they close it: ejected is said
+    // once it is.
+    for (int waited = 0; devices.first().isLoop() && !loopBackingFile(name).isEmpty(); waited += 20) {
+        if (waited >= 5000)
+            return failWith(QStringLiteral("%1 is still attached: it goes when the program holding it open lets go of it").arg(name));
+        QThread::msleep(20);
+    }
     say(QStringLiteral("Disk %1 ejected").arg(name));
     return Success;
 }

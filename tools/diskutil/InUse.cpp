@@ -212,6 +212,35 @@ bool mountedAtOrBelowAnywhere(const QString& path, const QString& procRoot)
     return false;
 }
 
+bool otherMountNamespaceExists(const QString& procRoot)
+{
+    const QString ours = namespaceOf(procRoot, QStringLiteral("self"), "mnt");
+    if (ours.isEmpty())
+        return true;
+    for (const QString& pid : QDir(procRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        pid.toUInt(&isPid);
+        if (!isPid)
+            continue;
+        const QString ns = namespaceOf(procRoot, pid, "mnt");
+        if (ns == ours)
+            continue;
+        // Kernel threads (devtmpfs keeps a namespace of its own) mount
+        // nothing of ours; their stat flags say what they are.
+        const QByteArray statLine = readProcFile(procRoot + '/' + pid + QStringLiteral("/stat"));
+        const QList<QByteArray> stat = statLine.mid(statLine.lastIndexOf(')') + 1).split(' ');
+        constexpr quint64 kKernelThread = 0x00200000;  // PF_KTHREAD
+        if (stat.size() > 7 && (stat.at(7).toULongLong() & kKernelThread) != 0)
+            continue;
+        // A process gone meanwhile has no namespace left; one whose link
+        // cannot be read may have one.
+        if (ns.isEmpty() && !QFileInfo::exists(procRoot + '/' + pid))
+            continue;
+        return true;
+    }
+    return false;
+}
+
 namespace {
 
 QByteArray sysfsValue(const QString& path)

@@ -43,6 +43,10 @@ QStringList holdersOf(const QString& kernelName);
 // would detach those mounts, and mounting there would hide them.
 bool mountedAtOrBelowAnywhere(const QString& path, const QString& procRoot = QStringLiteral("/proc"));
 
+// Whether a process of this system (not a kernel thread) is in a mount
+// namespace other than ours, or might be (one whose namespace cannot be read).
+bool otherMountNamespaceExists(const QString& procRoot = QStringLiteral("/proc"));
+
 // What a block device is a view of, as far as its bytes go: a partition of
 // a disk, a loop device over a file or over another block device, or a
 // device of its own.

@@ -508,6 +508,15 @@ TEST(DiskutilInUse, AnotherNamespacesMountAtOurFolderIsNeitherTornDownNorReused)
                 EXPECT_EQ(str(v->info(), "MountPoint"), folder + " 1");
             }
         }
+        if (command == "unmount") {
+            // While another namespace exists our folder is not removed, since
+            // it might mount there meanwhile; left empty, it is taken again.
+            ASSERT_EQ(runPastOtherTests({"unmount", v->kernelName()}, other.pid()).exitCode, 0);
+            EXPECT_TRUE(QFileInfo(folder + " 1").isDir());
+            ASSERT_EQ(du({"mount", v->kernelName()}).exitCode, 0);
+            EXPECT_EQ(str(v->info(), "MountPoint"), folder);
+            QDir().rmdir(folder + " 1");
+        }
         v.reset();
         QDir().rmdir(folder);
     }

@@ -234,3 +234,30 @@ TEST(DiskutilParsing, AHelpersReasonIsAClauseWithoutItsNameOrPaths)
     EXPECT_EQ(helperReason("/dev/loop3: No such device", "e2label", {"/dev/loop3", "N"}), "No such device");
     EXPECT_EQ(helperReason("", "eject", {"/dev/sdb"}), "");
 }
+
+TEST(DiskutilParsing, AFolderNameIsCutToTheNameLimitBetweenCharacters)
+{
+    const QString cjk = QString(120, QChar(0x6587));  // three bytes each
+    const QString accented = QStringLiteral("e\u0301");  // a letter and its accent, three bytes
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");  // four bytes, two UTF-16 units
+    struct Case
+    {
+        QString name;
+        QString suffix;
+        int limit;
+        QString expected;
+    };
+    const Case cases[] = {
+        {cjk, "", 255, cjk.left(85)},
+        {cjk, " 1", 255, cjk.left(84) + " 1"},
+        {"short", " 12", 255, "short 12"},
+        {"ab" + accented, "", 4, "ab"},
+        {"a" + emoji, "", 4, "a"},
+        {"a" + emoji, "", 5, "a" + emoji},
+        {emoji, "", 3, "Untitled"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected.toStdString());
+        EXPECT_EQ(diskutil::fittedFolderName(c.name, c.suffix, c.limit), c.expected);
+    }
+}

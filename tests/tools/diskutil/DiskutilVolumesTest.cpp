@@ -138,7 +138,7 @@ TEST(DiskutilVolumes, Ext4MountUnmountRenameReformatCheckAndEject)
 
     EXPECT_RUNS(du({"unmount", folder}));
     EXPECT_TRUE(toolvolume::mountedType(folder).isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(folder)) << "the folder the tool made is left behind";
+    EXPECT_TRUE(toolvolume::goneOrLeftEmpty(folder)) << "the folder the tool made is left holding something";
     EXPECT_NE(du({"unmount", v.kernelName()}).exitCode, 0) << "unmounting an unmounted volume succeeds";
 
     // A mounted volume follows its new name.
@@ -147,7 +147,7 @@ TEST(DiskutilVolumes, Ext4MountUnmountRenameReformatCheckAndEject)
     EXPECT_RUNS(du({"rename", label, renamed}));
     EXPECT_EQ(str(v.info(), "VolumeName"), renamed);
     EXPECT_EQ(str(v.info(), "MountPoint"), "/media/" + renamed);
-    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_TRUE(toolvolume::goneOrLeftEmpty(folder));
     EXPECT_TRUE(QFileInfo::exists("/media/" + renamed + "/keep.txt"));
 
     // Reformat keeps the type and the name, not the contents.
@@ -179,7 +179,7 @@ TEST(DiskutilVolumes, Ext4MountUnmountRenameReformatCheckAndEject)
     if (ejected.exitCode == 0)
         v.forget();  // the tool detached it; never detach a number another test may own now
     EXPECT_RUNS(ejected);
-    EXPECT_FALSE(QFileInfo::exists("/media/" + renamed));
+    EXPECT_TRUE(toolvolume::goneOrLeftEmpty("/media/" + renamed));
     EXPECT_FALSE(runOut("losetup", {"-a"}).contains(v.image().toUtf8()));
 }
 
@@ -350,12 +350,41 @@ TEST(DiskutilVolumes, SameLabelsGetTheirOwnFoldersAndNameNeitherAlone)
     const QString second = str(b.info(), "MountPoint");
     EXPECT_EQ(first, "/media/" + label);
     EXPECT_EQ(second, "/media/" + label + " 1");
+    // A link at the next name, even one leading nowhere, is passed over.
+    const QString link = "/media/" + label + " 2";
+    ASSERT_TRUE(QFile::link("/nonexistent/" + label, link));
+    const std::shared_ptr<void> removeLink(nullptr, [&link](void*) { QFile::remove(link); });
+    ToolVolume c("ext4", 64, label);
+    ASSERT_VOLUME(c);
+    EXPECT_RUNS(du({"mount", c.kernelName()}));
+    EXPECT_EQ(str(c.info(), "MountPoint"), "/media/" + label + " 3");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
 
     const platform::CommandResult ambiguous = du({"unmount", label});
     EXPECT_NE(ambiguous.exitCode, 0);
     EXPECT_TRUE(ambiguous.errors.contains("ambiguous")) << ambiguous.errors.toStdString();
     EXPECT_EQ(str(a.info(), "MountPoint"), first);
     EXPECT_EQ(str(b.info(), "MountPoint"), second);
+}
+
+TEST(DiskutilVolumes, ALabelLongerThanAFolderNameTakesIsCutBetweenCharacters)
+{
+    SKIP_WITHOUT_LOOP_VOLUMES();
+    if (diskutil::findProgram("mkntfs").isEmpty() || diskutil::findProgram("ntfs-3g").isEmpty())
+        GTEST_SKIP() << "NTFS volumes cannot be made or mounted here";
+    // 120 characters of three bytes each, unique in their first ones.
+    QString label;
+    for (const QChar c : uniqueLabel())
+        label += QChar(char16_t(0x4E00 + c.unicode()));
+    while (label.size() < 120)
+        label += QChar(char16_t(0x6587));
+    ToolVolume v("ntfs", 64, label);
+    ASSERT_VOLUME(v);
+    ASSERT_EQ(str(v.info(), "VolumeName"), label);
+    const platform::CommandResult r = du({"mount", v.kernelName()});
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    // 85 characters are 255 bytes, the most a folder name has here.
+    EXPECT_EQ(str(v.info(), "MountPoint"), "/media/" + label.left(85));
 }
 
 TEST(DiskutilVolumes, SystemVolumesAndMissingFormattersAreRefused)
