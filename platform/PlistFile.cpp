@@ -59,10 +59,11 @@ QByteArray xmlSafeUtf8(const QString& text)
     return out.toUtf8();
 }
 
-QString fromXmlSafeUtf8(const char* utf8)
+QString fromXmlSafeUtf8(const char* utf8, bool escaped)
 {
     const QString text = QString::fromUtf8(utf8 ? utf8 : "");
-    if (std::none_of(text.begin(), text.end(), [](QChar c) { return isEscapeRange(c.unicode()); }))
+    // A binary list carries every character as it is.
+    if (!escaped || std::none_of(text.begin(), text.end(), [](QChar c) { return isEscapeRange(c.unicode()); }))
         return text;
     QString out;
     out.reserve(text.size());
@@ -82,7 +83,7 @@ QString fromXmlSafeUtf8(const char* utf8)
     return out;
 }
 
-QVariant toVariant(plist_t node)
+QVariant toVariant(plist_t node, bool escaped)
 {
     switch (plist_get_node_type(node)) {
     case PLIST_DICT: {
@@ -95,7 +96,7 @@ QVariant toVariant(plist_t node)
             plist_dict_next_item(node, it, &key, &value);
             if (!key)
                 break;
-            map.insert(fromXmlSafeUtf8(key), toVariant(value));
+            map.insert(fromXmlSafeUtf8(key, escaped), toVariant(value, escaped));
             std::free(key);
         }
         std::free(it);
@@ -105,7 +106,7 @@ QVariant toVariant(plist_t node)
         QVariantList list;
         const uint32_t n = plist_array_get_size(node);
         for (uint32_t i = 0; i < n; ++i)
-            list.append(toVariant(plist_array_get_item(node, i)));
+            list.append(toVariant(plist_array_get_item(node, i), escaped));
         return list;
     }
     case PLIST_STRING:
@@ -115,7 +116,7 @@ QVariant toVariant(plist_t node)
             plist_get_key_val(node, &s);
         else
             plist_get_string_val(node, &s);
-        QString text = fromXmlSafeUtf8(s);
+        QString text = fromXmlSafeUtf8(s, escaped);
         std::free(s);
         return text;
     }
@@ -212,13 +213,14 @@ std::optional<QVariant> parse(const QByteArray& bytes)
     if (bytes.isEmpty())
         return std::nullopt;
     plist_t root = nullptr;
-    if (plist_is_binary(bytes.constData(), static_cast<uint32_t>(bytes.size())))
+    const bool binary = plist_is_binary(bytes.constData(), static_cast<uint32_t>(bytes.size()));
+    if (binary)
         plist_from_bin(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
     else
         plist_from_xml(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
     if (!root)
         return std::nullopt;
-    QVariant v = toVariant(root);
+    QVariant v = toVariant(root, !binary);
     plist_free(root);
     return v;
 }

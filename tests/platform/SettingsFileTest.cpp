@@ -222,4 +222,15 @@ TEST(PlistFile, EveryStringComesBackAsWrittenInXmlThatCarriesIt)
         EXPECT_TRUE(m.contains(text));
         EXPECT_EQ(m.value("a").toList().value(0).toString(), text);
     }
+
+    // A binary list, which carries every character itself, is read as it stands.
+    TempTree tree;
+    const QString path = tree.file("raw.plist", "<plist version=\"1.0\"><dict><key>k</key><string>a\xef\xb7\x90</string></dict></plist>");
+    QProcess conv;
+    conv.start("plistutil", {"-i", path, "-o", path + ".bin", "-f", "bin"});
+    if (!conv.waitForFinished() || conv.exitCode() != 0)
+        GTEST_SKIP() << "plistutil not available to make a binary property list";
+    const auto binary = platform::plist::readDictionary(path + ".bin");
+    ASSERT_TRUE(binary);
+    EXPECT_EQ(binary->value("k").toString(), QStringLiteral("a") + QChar(0xFDD0));
 }
