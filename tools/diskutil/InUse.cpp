@@ -217,6 +217,7 @@ bool otherMountNamespaceExists(const QString& procRoot)
     const QString ours = namespaceOf(procRoot, QStringLiteral("self"), "mnt");
     if (ours.isEmpty())
         return true;
+    QSet<unsigned> ourMountIds;
     for (const QString& pid : QDir(procRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool isPid = false;
         pid.toUInt(&isPid);
@@ -232,11 +233,19 @@ bool otherMountNamespaceExists(const QString& procRoot)
         constexpr quint64 kKernelThread = 0x00200000;  // PF_KTHREAD
         if (stat.size() > 7 && (stat.at(7).toULongLong() & kKernelThread) != 0)
             continue;
-        // A process gone meanwhile has no namespace left; one whose link
-        // cannot be read may have one.
-        if (ns.isEmpty() && !QFileInfo::exists(procRoot + '/' + pid))
+        if (!ns.isEmpty())
+            return true;
+        // A link that cannot be read: a mount belongs to one namespace only,
+        // so a mount number of ours in its table makes it ours. A process
+        // gone meanwhile has no namespace left.
+        if (!QFileInfo::exists(procRoot + '/' + pid))
             continue;
-        return true;
+        const QList<platform::MountEntry> theirs = platform::parseMountTable(readProcFile(procRoot + '/' + pid + QStringLiteral("/mountinfo")));
+        if (ourMountIds.isEmpty())
+            for (const platform::MountEntry& m : platform::parseMountTable(readProcFile(procRoot + QStringLiteral("/self/mountinfo"))))
+                ourMountIds.insert(m.id);
+        if (!std::any_of(theirs.begin(), theirs.end(), [&ourMountIds](const platform::MountEntry& m) { return ourMountIds.contains(m.id); }))
+            return true;
     }
     return false;
 }

@@ -181,6 +181,34 @@ TEST(DiskutilInUse, AFolderIsAMountPointWhenAnyNamespaceMountsAtOrBelowIt)
     EXPECT_FALSE(diskutil::mountedAtOrBelowAnywhere("/media/W", proc.root()));
 }
 
+TEST(DiskutilInUse, AnotherMountNamespaceIsAnyProcessNotProvablyInOursButKernelThreads)
+{
+    FakeProc proc;
+    proc.setMounts("self", kHere);
+    auto stat = [&proc](const QString& pid, const char* flags) {
+        QFile f(proc.root() + '/' + pid + "/stat");
+        if (f.open(QIODevice::WriteOnly))
+            f.write(pid.toUtf8() + " (a) b) S 1 1 1 0 -1 " + flags + " 0 0\n");
+    };
+    proc.add("9000001", "mnt:[1]", "user:[1]", kHere);
+    stat("9000001", "4194560");
+    EXPECT_FALSE(diskutil::otherMountNamespaceExists(proc.root()));
+    // A kernel thread's namespace of its own holds nothing of ours.
+    proc.add("9000002", "mnt:[2]", "user:[1]", "");
+    stat("9000002", "2130240");
+    EXPECT_FALSE(diskutil::otherMountNamespaceExists(proc.root()));
+    // A process whose namespace cannot be read is ours when its table holds
+    // a mount of ours, another's otherwise.
+    QFile::remove(proc.root() + "/9000001/ns/mnt");
+    EXPECT_FALSE(diskutil::otherMountNamespaceExists(proc.root()));
+    proc.setMounts("9000001", "40 30 8:17 / /media/X rw - ext4 /dev/sdz1 rw\n");
+    EXPECT_TRUE(diskutil::otherMountNamespaceExists(proc.root()));
+    proc.setMounts("9000001", kHere);
+    proc.add("9000003", "mnt:[3]", "user:[1]", kHere);
+    stat("9000003", "4194560");
+    EXPECT_TRUE(diskutil::otherMountNamespaceExists(proc.root()));
+}
+
 TEST(DiskutilInUse, ALoopDeviceOverAnyOfTheChosenBytesIsAUseHoweverItIsAttached)
 {
     using diskutil::DeviceLayer;
