@@ -398,6 +398,10 @@ QString loopDevicesOver(const QList<BlockDevice>& devices, const QList<DeviceLay
         const auto direct = std::find_if(chosen.cbegin(), chosen.cend(), [&l](const Chosen& c) { return c.dev == l.backingDevice; });
         if (direct != chosen.cend())
             return QStringLiteral("the loop device %1 is attached to %2").arg(l.name, direct->name);
+        // An image stored on one of them is its bytes too.
+        const auto holding = std::find_if(chosen.cbegin(), chosen.cend(), [&l](const Chosen& c) { return l.backingDevice == 0 && c.dev == l.backingFileDevice; });
+        if (holding != chosen.cend())
+            return QStringLiteral("the loop device %1 is attached to a file on %2").arg(l.name, holding->name);
         for (const Chosen& c : std::as_const(chosen)) {
             if (!range->overlaps(c.range))
                 continue;

@@ -257,6 +257,10 @@ TEST(DiskutilInUse, ALoopDeviceOverAnyOfTheChosenBytesIsAUseHoweverItIsAttached)
         {"over the second partition only", loopOnDevice("loop9", makedev(7, 9), loopA, 32 * MiB, MiB), ""},
         {"over another image", loopOnFile("loop9", makedev(7, 9), 43, 0, 64 * MiB), ""},
     };
+    // An image stored on the chosen volume itself.
+    DeviceLayer onIt = loopOnFile("loop9", makedev(7, 9), 12, 0, MiB);
+    onIt.backingFileDevice = p1;
+    EXPECT_EQ(diskutil::loopDevicesOver({chosen}, disk + QList<DeviceLayer>{onIt}), "the loop device loop9 is attached to a file on it");
     EXPECT_EQ(diskutil::loopDevicesOver({chosen}, disk), "") << "its own disk is no other user";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
