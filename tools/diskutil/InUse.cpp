@@ -264,19 +264,36 @@ quint64 devNumbers(const QByteArray& text)
     return numbers.size() == 2 ? quint64(makedev(numbers[0].toUInt(), numbers[1].toUInt())) : 0;
 }
 
+// Opens a block device by its numbers: through its node when that is still
+// the device, else through a node of our own made for the moment (the node
+// in /dev may have been removed or replaced).
+int openByNumbers(const QString& name, quint64 dev)
+{
+    const int fd = ::open(QFile::encodeName(QStringLiteral("/dev/") + name).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st{};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISBLK(st.st_mode) && st.st_rdev == dev)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    const QByteArray node = QFile::encodeName(QStringLiteral("/dev/.tarnwick-vantoly-%1-%2").arg(::getpid()).arg(name));
+    if (::mknod(node.constData(), S_IFBLK | 0600, dev_t(dev)) != 0)
+        return -1;
+    const int own = ::open(node.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ::unlink(node.constData());
+    return own;
+}
+
 // What an attached loop device holds, asked of the device itself: its
 // sysfs path may lead elsewhere now (a file renamed or removed, a node
 // removed, a path of another namespace). Opened only here: an open loop
 // device's detach waits for the close.
 bool readLoop(const QString& name, DeviceLayer* layer)
 {
-    const int fd = ::open(QFile::encodeName(QStringLiteral("/dev/") + name).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openByNumbers(name, layer->dev);
     if (fd < 0)
         return false;
-    struct stat st{};
     loop_info64 info{};
-    const bool read = ::fstat(fd, &st) == 0 && S_ISBLK(st.st_mode) && st.st_rdev == layer->dev
-        && ::ioctl(fd, LOOP_GET_STATUS64, &info) == 0;
+    const bool read = ::ioctl(fd, LOOP_GET_STATUS64, &info) == 0;
     ::close(fd);
     if (!read)
         return false;
@@ -328,7 +345,7 @@ std::optional<ByteRange> rangeOf(quint64 dev, qint64 knownSize, const QHash<quin
         return under;
     };
     if (l.parent != 0)
-        return within(rangeOf(l.parent, 0, layers, through));
+        return within(rangeOf(l.parent, std::numeric_limits<qint64>::max() / 2, layers, through));
     if (l.isLoop && l.backingDevice != 0)
         return within(rangeOf(l.backingDevice, std::numeric_limits<qint64>::max() / 2, layers, through));
     if (l.isLoop)
