@@ -56,6 +56,7 @@ QList<MountEntry> parseMountTable(const QByteArray& text)
             continue;
         e.major = dev[0].toUInt();
         e.minor = dev[1].toUInt();
+        e.root = unescape(fields[3]);
         e.mountPoint = unescape(fields[4]);
         e.options = QString::fromUtf8(fields[5]);
         for (qsizetype i = 6; i < dash; ++i) {

@@ -42,6 +42,9 @@ void DoRemoveObj::start()
 
 std::optional<QStringList> DoRemoveObj::rootEntries(const platform::MountEntry& mount, const QString& volumeLabel)
 {
+    // A bind mount of one of its folders shows that folder, not the root.
+    if (mount.root != QLatin1String("/"))
+        return std::nullopt;
     const int root = ::open(QFile::encodeName(mount.mountPoint).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (root < 0)
         return std::nullopt;

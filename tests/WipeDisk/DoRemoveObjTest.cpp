@@ -97,14 +97,18 @@ TEST(DoRemoveObj, RootEntriesLeaveOutWhatTheFileSystemMadeAndAreReadOnlyFromTheM
     // Without a label the same empty file is the user's and goes.
     EXPECT_EQ(DoRemoveObj::rootEntries(*mount).value_or(QStringList()).size(), 3);
 
-    // A folder of the same volume, another mount made there since, a link in
-    // its place, and a path that a NUL cut short: none of them is listed.
+    // A folder of the same volume, another mount made there since, a bind
+    // mount of a folder, a link in its place, and a path that a NUL cut
+    // short: none of them is listed.
     platform::MountEntry folder = *mount;
     folder.mountPoint = tree / "folder";
     EXPECT_FALSE(DoRemoveObj::rootEntries(folder));
     platform::MountEntry gone = *mount;
     ++gone.id;
     EXPECT_FALSE(DoRemoveObj::rootEntries(gone));
+    platform::MountEntry bound = *mount;
+    bound.root = "/folder";
+    EXPECT_FALSE(DoRemoveObj::rootEntries(bound)) << "a bind mount of a folder";
     ASSERT_TRUE(QFile::link(tree.path(), tree / "link"));
     platform::MountEntry link = *mount;
     link.mountPoint = tree / "link";
