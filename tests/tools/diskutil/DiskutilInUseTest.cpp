@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -557,9 +558,9 @@ TEST(DiskutilInUse, AnotherNamespacesMountAtOurFolderIsNeitherTornDownNorReused)
 // --- loop devices on the chosen device ---------------------------------------
 
 // A loop device of a test's own over `target` (a device or an image) from
-// `offset` on, with an ext4 volume mounted and a file on it; with `node`, it
-// is attached through a device node of its own made for `target`, removed
-// once attached.
+// `offset` on, with an ext4 volume mounted and a file on it; with
+// `throughRemovedNode`, it is attached through a device node of its own made
+// for `target`, removed once attached.
 class LoopOver
 {
 public:
@@ -567,8 +568,9 @@ public:
     {
         QString path = target;
         if (throughRemovedNode) {
+            // In /dev: a temporary folder's file system may refuse device nodes.
             struct stat st{};
-            path = m_dir.filePath("node");
+            path = QStringLiteral("/dev/.tv-test-node-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
             if (::stat(QFile::encodeName(target).constData(), &st) != 0
                 || ::mknod(QFile::encodeName(path).constData(), S_IFBLK | 0600, st.st_rdev) != 0)
                 return;
