@@ -347,6 +347,10 @@ int cmdRename(const Invocation& inv, Target& t)
     if (!live) {
         if (const QString who = usersBeyondOurMounts({d}); !who.isEmpty())
             return failWith(inUseText(d.name, who, notRenamed));
+    } else if (const QString loops = loopDevicesOn({d}); !loops.isEmpty()) {
+        // A label written under a live mount is that file system's own
+        // change; another loop device over the same bytes is another one.
+        return failWith(inUseText(d.name, loops, notRenamed));
     }
     QString why;
     if (remount && !unmountDevice(d, &why)) {

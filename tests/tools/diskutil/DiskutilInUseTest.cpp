@@ -721,6 +721,17 @@ TEST(DiskutilInUse, APartitionWhoseBytesAnotherLoopDeviceServesIsAUseFoundBefore
             EXPECT_EQ(mine.readAll(), kText);
         }
         EXPECT_EQ(diskutil::loopBackingFile(diskName), disk.image()) << "ejected";
+
+        // Mounted outside our folder, its label would be written live: not
+        // while another loop device serves its bytes either.
+        ASSERT_EQ(du({"unmount", part}).exitCode, 0);
+        QTemporaryDir elsewhere;
+        ASSERT_EQ(LoopVolume::run("mount", {disk.partition(), elsewhere.path()}), 0);
+        const platform::CommandResult r = du({"rename", part, "OTHER"});
+        LoopVolume::run("umount", {elsewhere.path()});
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_TRUE(r.errors.startsWith(QStringLiteral("%1 is in use: the loop device %2").arg(part, holder).toUtf8()))
+            << r.errors.toStdString();
     }
 }
 
