@@ -1,6 +1,10 @@
 #include "platform/MountTable.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace platform {
 
@@ -52,6 +56,7 @@ QList<MountEntry> parseMountTable(const QByteArray& text)
             continue;
         e.major = dev[0].toUInt();
         e.minor = dev[1].toUInt();
+        e.root = unescape(fields[3]);
         e.mountPoint = unescape(fields[4]);
         e.options = QString::fromUtf8(fields[5]);
         for (qsizetype i = 6; i < dash; ++i) {
@@ -75,6 +80,27 @@ QList<MountEntry> readMountTable(const QString& path)
         return {};
     // A proc file has no size; readAll reads until the end.
     return parseMountTable(file.readAll());
+}
+
+std::optional<MountEntry> deviceMountAt(const QString& deviceNode, const QString& mountPoint, const QList<MountEntry>& table)
+{
+    if (!mountPoint.startsWith('/') || mountPoint.contains(QChar(0)) || deviceNode.contains(QChar(0)))
+        return std::nullopt;
+    std::optional<MountEntry> top;
+    for (const MountEntry& e : table)
+        if (e.mountPoint == mountPoint)
+            top = e;  // the last one mounted there is the one seen
+    if (!top)
+        return std::nullopt;
+    struct stat st{};
+    if (::stat(QFile::encodeName(deviceNode).constData(), &st) != 0 || !S_ISBLK(st.st_mode))
+        return std::nullopt;
+    if (top->major != 0 && top->major == ::major(st.st_rdev) && top->minor == ::minor(st.st_rdev))
+        return top;
+    const QString want = QFileInfo(deviceNode).canonicalFilePath();
+    if (!want.isEmpty() && QFileInfo(top->source).canonicalFilePath() == want)
+        return top;
+    return std::nullopt;
 }
 
 }  // namespace platform

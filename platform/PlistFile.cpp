@@ -18,38 +18,72 @@ namespace {
 constexpr qint64 kPlistEpochOffset = 978307200;
 
 // XML 1.0 has no way to carry the control characters below 0x20 (but tab,
-// newline and carriage return), not even as character references, and a
-// strict reader rejects the whole file for one. A name that is not ours (a
-// volume label) may hold them: they are written as the noncharacters
-// U+FDD0..U+FDEF, which XML carries and text never holds, and read back.
-constexpr char16_t kControlBase = 0xFDD0;
+// newline and carriage return), nor U+FFFE and U+FFFF, not even as character
+// references, and a strict reader rejects the whole file for one. A name that
+// is not ours (a volume label) may hold them, so they are written with the
+// noncharacters U+FDD0..U+FDEF, which XML carries: a control character c as
+// U+FDD0 + c; U+FFFE and U+FFFF in the slots of tab and newline (U+FDD9,
+// U+FDDA), which no control takes; and a character of that range that the
+// text itself holds behind the slot of carriage return (U+FDDD), so every
+// string reads back as exactly what was written.
+constexpr char16_t kEscapeBase = 0xFDD0;
+constexpr char16_t kEscapeLast = 0xFDEF;
+constexpr char16_t kFffe = kEscapeBase + u'\t';
+constexpr char16_t kFfff = kEscapeBase + u'\n';
+constexpr char16_t kLiteral = kEscapeBase + u'\r';
 
 bool isXmlForbidden(char16_t c) { return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF; }
+bool isEscapeRange(char16_t c) { return c >= kEscapeBase && c <= kEscapeLast; }
 
 QByteArray xmlSafeUtf8(const QString& text)
 {
-    if (std::none_of(text.begin(), text.end(), [](QChar c) { return isXmlForbidden(c.unicode()); }))
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return isXmlForbidden(c.unicode()) || isEscapeRange(c.unicode()); }))
         return text.toUtf8();
-    QString out = text;
-    for (QChar& c : out) {
-        if (c.unicode() < 0x20 && isXmlForbidden(c.unicode()))
-            c = QChar(char16_t(kControlBase + c.unicode()));
-        else if (isXmlForbidden(c.unicode()))
-            c = QChar::ReplacementCharacter;
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c == 0xFFFE) {
+            out += QChar(kFffe);
+        } else if (c == 0xFFFF) {
+            out += QChar(kFfff);
+        } else if (isXmlForbidden(c)) {
+            out += QChar(char16_t(kEscapeBase + c));
+        } else if (isEscapeRange(c)) {
+            out += QChar(kLiteral);
+            out += ch;
+        } else {
+            out += ch;
+        }
     }
     return out.toUtf8();
 }
 
-QString fromXmlSafeUtf8(const char* utf8)
+QString fromXmlSafeUtf8(const char* utf8, bool escaped)
 {
-    QString text = QString::fromUtf8(utf8 ? utf8 : "");
-    for (QChar& c : text)
-        if (c.unicode() >= kControlBase && c.unicode() < kControlBase + 0x20)
-            c = QChar(char16_t(c.unicode() - kControlBase));
-    return text;
+    const QString text = QString::fromUtf8(utf8 ? utf8 : "");
+    // A binary list carries every character as it is.
+    if (!escaped || std::none_of(text.begin(), text.end(), [](QChar c) { return isEscapeRange(c.unicode()); }))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == kLiteral && i + 1 < text.size() && isEscapeRange(text.at(i + 1).unicode()))
+            out += text.at(++i);
+        else if (c == kFffe)
+            out += QChar(char16_t(0xFFFE));
+        else if (c == kFfff)
+            out += QChar(char16_t(0xFFFF));
+        else if (isEscapeRange(c) && c != kLiteral)
+            out += QChar(char16_t(c - kEscapeBase));
+        else
+            out += text.at(i);
+    }
+    return out;
 }
 
-QVariant toVariant(plist_t node)
+QVariant toVariant(plist_t node, bool escaped)
 {
     switch (plist_get_node_type(node)) {
     case PLIST_DICT: {
@@ -62,7 +96,7 @@ QVariant toVariant(plist_t node)
             plist_dict_next_item(node, it, &key, &value);
             if (!key)
                 break;
-            map.insert(fromXmlSafeUtf8(key), toVariant(value));
+            map.insert(fromXmlSafeUtf8(key, escaped), toVariant(value, escaped));
             std::free(key);
         }
         std::free(it);
@@ -72,7 +106,7 @@ QVariant toVariant(plist_t node)
         QVariantList list;
         const uint32_t n = plist_array_get_size(node);
         for (uint32_t i = 0; i < n; ++i)
-            list.append(toVariant(plist_array_get_item(node, i)));
+            list.append(toVariant(plist_array_get_item(node, i), escaped));
         return list;
     }
     case PLIST_STRING:
@@ -82,7 +116,7 @@ QVariant toVariant(plist_t node)
             plist_get_key_val(node, &s);
         else
             plist_get_string_val(node, &s);
-        QString text = fromXmlSafeUtf8(s);
+        QString text = fromXmlSafeUtf8(s, escaped);
         std::free(s);
         return text;
     }
@@ -179,13 +213,14 @@ std::optional<QVariant> parse(const QByteArray& bytes)
     if (bytes.isEmpty())
         return std::nullopt;
     plist_t root = nullptr;
-    if (plist_is_binary(bytes.constData(), static_cast<uint32_t>(bytes.size())))
+    const bool binary = plist_is_binary(bytes.constData(), static_cast<uint32_t>(bytes.size()));
+    if (binary)
         plist_from_bin(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
     else
         plist_from_xml(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
     if (!root)
         return std::nullopt;
-    QVariant v = toVariant(root);
+    QVariant v = toVariant(root, !binary);
     plist_free(root);
     return v;
 }

@@ -1,11 +1,20 @@
 #include "WipeDisk/DoRemoveObj.h"
 
+#include "platform/EntryIdentity.h"
 #include "platform/Layout.h"
 #include "platform/Log.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <memory>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 DoRemoveObj::DoRemoveObj(const QStringList& paths, const QString& toolPath, QObject* parent)
     : QObject(parent), m_allFilesArr(paths),
@@ -31,21 +40,39 @@ void DoRemoveObj::start()
     });
 }
 
-QStringList DoRemoveObj::rootEntries(const QString& mountPoint, const QString& volumeLabel)
+std::optional<QStringList> DoRemoveObj::rootEntries(const platform::MountEntry& mount, const QString& volumeLabel)
 {
+    // A bind mount of one of its folders shows that folder, not the root.
+    if (mount.root != QLatin1String("/"))
+        return std::nullopt;
+    const int root = ::open(QFile::encodeName(mount.mountPoint).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (root < 0)
+        return std::nullopt;
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(root), ::closedir);
+    if (!dir) {
+        ::close(root);
+        return std::nullopt;
+    }
+    // Another volume mounted there since, or a folder in its place, is not it.
+    const auto id = platform::entryIdentity(root, "");
+    const uint64_t device = (uint64_t(mount.major) << 32) | mount.minor;
+    if (!id || id->device != device || (id->hasMountId && id->mountId != mount.id) || !id->isMountRoot)
+        return std::nullopt;
     QStringList paths;
-    const QDir root(mountPoint);
-    const QFileInfoList entries = root.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries) {
+    while (const dirent* e = ::readdir(dir.get())) {
+        const QString name = QFile::decodeName(e->d_name);
+        if (name == QLatin1String(".") || name == QLatin1String(".."))
+            continue;
         // mkfs makes lost+found on ext file systems; fsck needs it.
-        if (entry.fileName() == QLatin1String("lost+found"))
+        if (name == QLatin1String("lost+found"))
             continue;
         // The FUSE FAT driver shows the volume's label entry as an empty
         // file; removing it would break the file system.
-        if (!volumeLabel.isEmpty() && entry.fileName().compare(volumeLabel, Qt::CaseInsensitive) == 0 && entry.isFile() &&
-            !entry.isSymLink() && entry.size() == 0)
+        struct stat st{};
+        if (!volumeLabel.isEmpty() && name.compare(volumeLabel, Qt::CaseInsensitive) == 0
+            && ::fstatat(root, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
             continue;
-        paths << entry.filePath();
+        paths << mount.mountPoint + '/' + name;
     }
     return paths;
 }

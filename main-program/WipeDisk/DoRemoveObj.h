@@ -1,7 +1,11 @@
 #pragma once
+#include "platform/MountTable.h"
+
 #include <QObject>
 #include <QProcess>
 #include <QStringList>
+
+#include <optional>
 
 class DoRemoveObjDelegate
 {
@@ -30,8 +34,10 @@ public:
     const QStringList& failedPaths() const { return m_failedPaths; }
 
     // What a fresh volume's root holds that its user put there: everything
-    // but what the file system made itself.
-    static QStringList rootEntries(const QString& mountPoint, const QString& volumeLabel = QString());
+    // but what the file system made itself. Read through the root of `mount`
+    // opened without following a link, and only when what was opened is that
+    // mount's own root; nothing otherwise.
+    static std::optional<QStringList> rootEntries(const platform::MountEntry& mount, const QString& volumeLabel = QString());
 
 private:
     bool runTaskWithPath();

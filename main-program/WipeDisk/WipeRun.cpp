@@ -25,7 +25,7 @@ struct EraseOutcome
     bool erased = false;
     bool ntfsRoad = false;
     QString failure;
-    QString mountPoint;
+    platform::MountEntry mount;
     QVariantMap info;
 };
 
@@ -187,9 +187,16 @@ void WipeRun::start()
                 }
             }
             out.info = *info;
-            out.mountPoint = info->value(QStringLiteral("MountPoint")).toString();
-            if (out.mountPoint.isEmpty())
+            // Acted on only where the device itself is mounted: a name that
+            // read back as another, or a folder of that name, is not the volume.
+            const QString mountPoint = info->value(QStringLiteral("MountPoint")).toString();
+            const std::optional<platform::MountEntry> mount = platform::deviceMountAt(node, mountPoint);
+            if (mountPoint.isEmpty())
                 out.failure = QStringLiteral("%1 is not mounted").arg(node);
+            else if (!mount)
+                out.failure = QStringLiteral("%1 is not mounted where diskutil says it is: nothing on it was touched").arg(node);
+            else
+                out.mount = *mount;
             return out;
         },
         [this](const EraseOutcome& out) {
@@ -201,24 +208,30 @@ void WipeRun::start()
                 return;
             }
             if (!out.ntfsRoad) {
-                eraseDone(out.mountPoint, out.info);
+                eraseDone(out.mount, out.info);
                 return;
             }
             // The fresh FAT volume is left a moment to settle (automounters,
             // desktop probes) before the fill writes to it.
-            QTimer::singleShot(kNtfsSettleMs, this, [this, out] { eraseDone(out.mountPoint, out.info); });
+            QTimer::singleShot(kNtfsSettleMs, this, [this, out] { eraseDone(out.mount, out.info); });
         });
 }
 
-void WipeRun::eraseDone(const QString& mountPoint, const QVariantMap& info)
+void WipeRun::eraseDone(const platform::MountEntry& mount, const QVariantMap& info)
 {
+    const QString& mountPoint = mount.mountPoint;
     m_volume->volumeFreeSizeNum = info.value(QStringLiteral("FreeSpace")).toLongLong();
     m_fillMountPoint = mountPoint;
     m_systemVolume = WipeVolumes::isSystemVolume(info);
     if (m_mode == WholeDrive) {
-        const QStringList entries = DoRemoveObj::rootEntries(mountPoint, info.value(QStringLiteral("VolumeName")).toString());
-        if (!entries.isEmpty()) {
-            m_remover = std::make_unique<DoRemoveObj>(entries, m_srmPath);
+        const std::optional<QStringList> entries = DoRemoveObj::rootEntries(mount, info.value(QStringLiteral("VolumeName")).toString());
+        if (!entries) {
+            finish(FillResult::Outcome::Failed,
+                   QStringLiteral("%1 is no longer the erased volume: nothing on it was touched").arg(mountPoint));
+            return;
+        }
+        if (!entries->isEmpty()) {
+            m_remover = std::make_unique<DoRemoveObj>(*entries, m_srmPath);
             m_remover->setDelegate(this);
             m_remover->start();
             return;

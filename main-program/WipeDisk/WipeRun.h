@@ -64,7 +64,7 @@ signals:
 
 private:
     // The volume is found again (and, for Wipe Hard Drive, freshly made).
-    void eraseDone(const QString& mountPoint, const QVariantMap& info);
+    void eraseDone(const platform::MountEntry& mount, const QVariantMap& info);
     void startFill(const QString& mountPoint);
     void finish(FillResult::Outcome outcome, const QString& reason);
 

@@ -3,13 +3,19 @@
 #include "FakeTool.h"
 #include "TempTree.h"
 #include "WipeDisk/DoRemoveObj.h"
+#include "platform/MountTable.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -65,9 +71,18 @@ TEST(DoRemoveObj, AnEmptyListEndsAtOnceAndAMissingToolFails)
     EXPECT_EQ(remover.failedPaths(), QStringList{"/v/one"});
 }
 
-TEST(DoRemoveObj, RootEntriesLeaveOutWhatTheFileSystemMade)
+TEST(DoRemoveObj, RootEntriesLeaveOutWhatTheFileSystemMadeAndAreReadOnlyFromTheMountsOwnRoot)
 {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting the volume stand-in needs root";
     TempTree tree;
+    ASSERT_EQ(QProcess::execute("mount", {"-t", "tmpfs", "tmpfs", tree.path()}), 0);
+    const std::shared_ptr<void> unmount(nullptr, [&tree](void*) { QProcess::execute("umount", {tree.path()}); });
+    std::optional<platform::MountEntry> mount;
+    for (const platform::MountEntry& e : platform::readMountTable())
+        if (e.mountPoint == tree.path())
+            mount = e;
+    ASSERT_TRUE(mount);
     QDir().mkpath(tree / "lost+found");
     QDir().mkpath(tree / "folder");
     QFile(tree / "USBKEY").open(QIODevice::WriteOnly);  // the FUSE FAT label entry: empty
@@ -75,9 +90,29 @@ TEST(DoRemoveObj, RootEntriesLeaveOutWhatTheFileSystemMade)
     ASSERT_TRUE(note.open(QIODevice::WriteOnly));
     note.write("x");
     note.close();
-    QStringList found = DoRemoveObj::rootEntries(tree.path(), "UsbKey");
-    found.sort();
-    EXPECT_EQ(found, (QStringList{tree / ".hidden", tree / "folder"}));
+    std::optional<QStringList> found = DoRemoveObj::rootEntries(*mount, "UsbKey");
+    ASSERT_TRUE(found);
+    found->sort();
+    EXPECT_EQ(*found, (QStringList{tree / ".hidden", tree / "folder"}));
     // Without a label the same empty file is the user's and goes.
-    EXPECT_EQ(DoRemoveObj::rootEntries(tree.path()).size(), 3);
+    EXPECT_EQ(DoRemoveObj::rootEntries(*mount).value_or(QStringList()).size(), 3);
+
+    // A folder of the same volume, another mount made there since, a bind
+    // mount of a folder, a link in its place, and a path that a NUL cut
+    // short: none of them is listed.
+    platform::MountEntry folder = *mount;
+    folder.mountPoint = tree / "folder";
+    EXPECT_FALSE(DoRemoveObj::rootEntries(folder));
+    platform::MountEntry gone = *mount;
+    ++gone.id;
+    EXPECT_FALSE(DoRemoveObj::rootEntries(gone));
+    platform::MountEntry bound = *mount;
+    bound.root = "/folder";
+    EXPECT_FALSE(DoRemoveObj::rootEntries(bound)) << "a bind mount of a folder";
+    ASSERT_TRUE(QFile::link(tree.path(), tree / "link"));
+    platform::MountEntry link = *mount;
+    link.mountPoint = tree / "link";
+    EXPECT_FALSE(DoRemoveObj::rootEntries(link));
+    EXPECT_FALSE(platform::deviceMountAt("/dev/null", tree.path()));
+    EXPECT_FALSE(platform::deviceMountAt("/dev/null", tree.path() + QChar(0) + "x"));
 }

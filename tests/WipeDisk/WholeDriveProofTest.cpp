@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -132,6 +134,45 @@ TEST(WholeDriveExt4Proof, NoInodeRecordOfTheOldVolumeIsLeft)
     vol.unmount();
     EXPECT_EQ(recordsLeft(), 0);
     EXPECT_EQ(fsckProblem("ext4", vol.device()).toStdString(), "");
+}
+
+TEST(WholeDriveWipe, ALabelHoldingTheEscapeCharactersTouchesNothingOutsideTheVolume)
+{
+    SKIP_WITHOUT_LOOP_VOLUMES();
+    // Read back wrongly, the label's folder was cut at a NUL to that of a
+    // plain folder beside it, whose files the wipe then erased.
+    const QString plain = QStringLiteral("W%1").arg(::getpid() % 100000);
+    const QString label = plain + QChar(0xFDD0) + QChar(0xFDDA) + QChar(0xFDEF);
+    const QString beside = "/media/" + plain;
+    ASSERT_FALSE(QFileInfo::exists(beside));
+    ASSERT_TRUE(QDir().mkpath(beside + "/sub"));
+    const std::shared_ptr<void> removeBeside(nullptr, [&beside](void*) { QDir(beside).removeRecursively(); });
+    ASSERT_TRUE(writeMarkerFile(beside + "/note.txt", 4096));
+    ASSERT_TRUE(writeMarkerFile(beside + "/sub/file", 4096));
+
+    LoopVolume vol("ext4", 64, label);
+    ASSERT_TRUE(vol.ok()) << vol.error().toStdString();
+    ASSERT_TRUE(vol.mount()) << vol.error().toStdString();
+    ASSERT_TRUE(writeMarkerFile(vol.mountPoint() + "/old.bin", 1 << 20));
+    vol.unmount();
+    ASSERT_EQ(diskTool().run({"mount", vol.device()}).exitCode, 0);
+
+    VolumeObjPtr volume = volumeFor(vol.device());
+    ASSERT_TRUE(volume);
+    EXPECT_EQ(volume->volumeName, label);
+    WipeRun run(volume, WipeRun::WholeDrive, 1);
+    run.setDiskTool(diskTool());
+    run.setSrmPath(srmPath());
+    run.start();
+    // Where the erase mounts it, also when the run stops short.
+    MountedAfterRun mounted{vol.device(), "/media/" + label};
+    ASSERT_TRUE(runToEnd(run));
+    EXPECT_EQ(run.result().outcome, FillResult::Outcome::Success) << run.result().reason.toStdString();
+    EXPECT_EQ(run.fillMountPoint(), "/media/" + label);
+    for (const QString& file : {beside + "/note.txt", beside + "/sub/file"}) {
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly) && f.readAll().startsWith(marker())) << file.toStdString() << " was erased";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, WholeDriveProof, ::testing::Values("ext4", "vfat", "exfat", "ntfs"),

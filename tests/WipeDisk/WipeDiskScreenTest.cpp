@@ -446,10 +446,11 @@ TEST(WipeDiskScreen, AVolumeIsWipedByKeysAlone)
 
 namespace {
 
-// A stand-in diskutil describing every device as one volume, /dev/fake1,
+// A stand-in diskutil describing every device as one volume, `device`,
 // mounted at `mountPoint`; while the file "gone" exists it knows no device.
 // Every other command is noted in "called" and ends with `status`.
-QString fakeDiskutil(const TempTree& tree, bool system, const QString& mountPoint = "/srv/data", int status = 1)
+QString fakeDiskutil(const TempTree& tree, bool system, const QString& mountPoint = "/srv/data", int status = 1,
+                     const QString& device = "/dev/fake1")
 {
     const QString script = tree / "diskutil";
     QFile f(script);
@@ -457,12 +458,13 @@ QString fakeDiskutil(const TempTree& tree, bool system, const QString& mountPoin
         return QString();
     f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do [ \"$a\" = info ] && { [ -e '%4' ] && exit 1; cat <<'EOF'\n"
                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
-                           "<key>VolumeName</key><string>Data</string><key>DeviceNode</key><string>/dev/fake1</string>"
+                           "<key>VolumeName</key><string>Data</string><key>DeviceNode</key><string>%6</string>"
                            "<key>FilesystemName</key><string>ext4</string><key>BusProtocol</key><string>USB</string>"
                            "<key>MountPoint</key><string>%3</string><key>SystemVolume</key><%1/></dict></plist>\n"
                            "EOF\nexit 0; }; done\necho \"$@\" >> '%2'\nexit %5\n")
                 .arg(system ? "true" : "false", tree / "called", mountPoint, tree / "gone")
                 .arg(status)
+                .arg(device)
                 .toUtf8());
     f.close();
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -539,18 +541,19 @@ struct FakeScreen
     std::unique_ptr<WipeDiskViewController> screen;
 
     // `history` is the history file; an unwritable one when it names a folder.
-    bool open(bool system, const QString& mountPoint = "/srv/data", int status = 1, QString history = QString())
+    bool open(bool system, const QString& mountPoint = "/srv/data", int status = 1, QString history = QString(),
+              const QString& device = "/dev/fake1")
     {
         if (history.isEmpty())
             history = tree / "DataBase.db";
         store = std::make_unique<DoDataBase>(history);
-        platform::DiskTool::setDefaultProgram(fakeDiskutil(tree, system, mountPoint, status));
+        platform::DiskTool::setDefaultProgram(fakeDiskutil(tree, system, mountPoint, status, device));
         screen = std::make_unique<WipeDiskViewController>(nullptr, store.get());
         platform::DiskTool::setDefaultProgram(QString());
         QSignalSpy scanned(screen.get(), &WipeDiskViewController::scanEnded);
         if (screen->isScanV() && !scanned.wait(30000))
             return false;
-        return screen->selectDevice("/dev/fake1");
+        return screen->selectDevice(device);
     }
     bool called() const { return QFileInfo::exists(tree / "called"); }
     QLabel* label(const char* name) const { return screen->findChild<QLabel*>(name); }
@@ -799,15 +802,26 @@ TEST(WipeDiskScreen, AHistoryThatCannotBeWrittenIsNotAnnounced)
 
 TEST(WipeDiskScreen, AnEndAfterTheReformatSaysTheVolumeWasReformattedButNotOverwritten)
 {
-    // The reformat "succeeds"; the fill then cannot run (nothing is mounted
-    // at the folder), or is cancelled as it starts.
+    // The reformat "succeeds"; the fill then cannot run (what is said to be
+    // its mount point is a plain folder), or is cancelled as it starts on
+    // the volume that is mounted there.
     for (const bool cancel : {false, true}) {
         FakeScreen fake;
-        const QString folder = fake.tree.folder("volume");
-        if (!fake.open(false, folder, 0))
+        std::unique_ptr<LoopVolume> volume;
+        QString folder = fake.tree.folder("volume");
+        QString device = "/dev/fake1";
+        if (cancel) {
+            if (!LoopVolume::unavailableReason().isEmpty())
+                GTEST_SKIP() << "loop volumes unavailable: " << LoopVolume::unavailableReason().toStdString();
+            volume = std::make_unique<LoopVolume>("ext4", 64);
+            ASSERT_TRUE(volume->ok() && volume->mount()) << volume->error().toStdString();
+            folder = volume->mountPoint();
+            device = volume->device();
+        }
+        if (!fake.open(false, folder, 0, QString(), device))
             GTEST_SKIP() << "no block-device volume is mounted here";
         fake.screen->changeFormatOrFreeSpaceView(1);
-        ASSERT_TRUE(fake.screen->selectDevice("/dev/fake1"));
+        ASSERT_TRUE(fake.screen->selectDevice(device));
         fake.screen->makeSureToWipeSelectVolume();
         ASSERT_TRUE(fake.screen->currentRun());
         if (cancel)
@@ -818,7 +832,7 @@ TEST(WipeDiskScreen, AnEndAfterTheReformatSaysTheVolumeWasReformattedButNotOverw
         EXPECT_TRUE(fake.label("failReasonLabel")->text().contains("reformatted")) << cancel;
         EXPECT_TRUE(fake.label("failReasonLabel")->text().contains("not overwritten"));
         EXPECT_EQ(fake.label("failNodeLabel")->isVisibleTo(fake.screen.get()), cancel);
-        EXPECT_TRUE(fake.label("wipeFailVolumeLabel")->text().contains("/dev/fake1"));
+        EXPECT_TRUE(fake.label("wipeFailVolumeLabel")->text().contains(device));
     }
 }
 

@@ -219,7 +219,7 @@ TEST(WipeFailure, AnotherUsersFolderAtTheFillFolderIsLeftWholeAndNamed)
 // a system volume or not); every other command is noted in "called" and
 // ends with `status` and `errorText`.
 QString fakeDiskutil(const TempTree& tree, bool system, const QString& mountPoint, int status = 0,
-                     const QString& errorText = QString())
+                     const QString& errorText = QString(), const QString& device = "/dev/fake1")
 {
     const QString script = tree / "diskutil";
     QFile f(script);
@@ -227,12 +227,13 @@ QString fakeDiskutil(const TempTree& tree, bool system, const QString& mountPoin
         return QString();
     f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do [ \"$a\" = info ] && { cat <<'EOF'\n"
                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
-                           "<key>VolumeName</key><string>Data</string><key>DeviceNode</key><string>/dev/fake1</string>"
+                           "<key>VolumeName</key><string>Data</string><key>DeviceNode</key><string>%6</string>"
                            "<key>FilesystemName</key><string>ext4</string><key>BusProtocol</key><string>USB</string>"
                            "<key>MountPoint</key><string>%1</string><key>SystemVolume</key><%2/></dict></plist>\n"
                            "EOF\nexit 0; }; done\necho \"$@\" >> '%3'\necho '%4' >&2\nexit %5\n")
                 .arg(mountPoint, system ? "true" : "false", tree / "called", errorText)
                 .arg(status)
+                .arg(device)
                 .toUtf8());
     f.close();
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -282,25 +283,41 @@ TEST(WipeFailure, FailedReformatEndsTheRunWithDiskutilsReason)
     EXPECT_TRUE(readText(tree / "called").startsWith("--show-loop-as-usb reformat /dev/fake1")) << readText(tree / "called").toStdString();
 }
 
-TEST(WipeFailure, SrmRefusingAnEntryAfterTheReformatFailsTheRun)
+TEST(WipeFailure, AfterTheReformatOnlyTheVolumesOwnRootIsEmptiedAndSrmRefusingAnEntryFailsTheRun)
 {
-    TempTree tree;
-    QDir().mkpath(tree / "volume/lost+found");
-    QFile left(tree / "volume/left-over");
+    SKIP_WITHOUT_LOOP_VOLUMES();
+    LoopVolume vol("ext4", 64);
+    ASSERT_TRUE(vol.ok() && vol.mount()) << vol.error().toStdString();
+    QFile left(vol.mountPoint() + "/left-over");
     ASSERT_TRUE(left.open(QIODevice::WriteOnly));
     left.close();
-    FakeTool srm("srm", "echo \"$@\" >> \"$LOG\"\nexit 1\n");
-    WipeRun run(fakeVolume(), WipeRun::WholeDrive, 1);
-    run.setDiskTool(platform::DiskTool(fakeDiskutil(tree, false, tree / "volume"), true));
-    run.setSrmPath(srm.path());
-    bool filled = false;
-    QObject::connect(&run, &WipeRun::fillStarted, [&] { filled = true; });
-    run.start();
-    ASSERT_TRUE(runToEnd(run, 30000));
-    EXPECT_EQ(run.result().outcome, FillResult::Outcome::Failed);
-    EXPECT_FALSE(filled);
-    // lost+found is the file system's own and never goes to srm.
-    EXPECT_EQ(srm.log(), "-fsvrz -- " + tree / "volume/left-over" + "\n");
+    // A plain folder named as the volume's mount point (a name read back as
+    // another, a folder planted by name): nothing in it is touched.
+    TempTree tree;
+    QDir().mkpath(tree / "plain/sub");
+    QFile note(tree / "plain/note.txt");
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.close();
+    for (const bool ownMount : {true, false}) {
+        SCOPED_TRACE(ownMount ? "its own mount point" : "a plain folder");
+        FakeTool srm("srm", "echo \"$@\" >> \"$LOG\"\nexit 1\n");
+        auto volume = fakeVolume();
+        volume->volumePath = vol.device();
+        WipeRun run(volume, WipeRun::WholeDrive, 1);
+        run.setDiskTool(platform::DiskTool(
+            fakeDiskutil(tree, false, ownMount ? vol.mountPoint() : tree / "plain", 0, QString(), vol.device()), true));
+        run.setSrmPath(srm.path());
+        bool filled = false;
+        QObject::connect(&run, &WipeRun::fillStarted, [&] { filled = true; });
+        run.start();
+        ASSERT_TRUE(runToEnd(run, 30000));
+        EXPECT_EQ(run.result().outcome, FillResult::Outcome::Failed);
+        EXPECT_FALSE(filled);
+        // lost+found is the file system's own and never goes to srm.
+        EXPECT_EQ(srm.log(), ownMount ? "-fsvrz -- " + vol.mountPoint() + "/left-over\n" : QString());
+    }
+    EXPECT_TRUE(QFileInfo::exists(tree / "plain/note.txt"));
+    EXPECT_TRUE(QFileInfo::exists(tree / "plain/sub"));
 }
 
 TEST(WipeFailure, SecondVolumeNamedNewStopsTheNtfsRoadBeforeTheErase)

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -197,4 +199,38 @@ TEST(PlistFile, ValuesSurviveARoundTrip)
     ASSERT_EQ(list.size(), 3);
     EXPECT_EQ(list.at(1).toString(), "two");
     EXPECT_TRUE(list.at(2).toBool());
+}
+
+TEST(PlistFile, EveryStringComesBackAsWrittenInXmlThatCarriesIt)
+{
+    QStringList texts{QStringLiteral("h6bW") + QChar(0xFDD0), QString(QChar(0xFDDD)), QString(QChar(0xFDDD)) + QChar(0xFDD0),
+                      QStringLiteral("a\tb\nc\rd"), QString(QChar(0xFFFE)) + QChar(0xFFFF) + QChar(0xFDD9) + QChar(0xFDDA),
+                      QStringLiteral("\xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac ") + QChar(0xFDEF) + QChar(0x1F)};
+    for (char16_t c = 0; c < 0x20; ++c)
+        texts << QStringLiteral("x") + QChar(c) + QStringLiteral("y");
+    for (char16_t c = 0xFDD0; c <= 0xFDEF; ++c)
+        texts << QString(QChar(c)) << QStringLiteral("x") + QChar(0xFDDD) + QChar(c) + QChar(c);
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toUtf8().toHex(' ').toStdString());
+        // As a value, as a key, and inside an array.
+        const QByteArray xml = platform::plist::toXml(QVariantMap{{"k", text}, {text, 1}, {"a", QVariantList{text}}});
+        EXPECT_FALSE(std::any_of(xml.begin(), xml.end(), [](char b) { return uchar(b) < 0x20 && b != '\t' && b != '\n' && b != '\r'; }));
+        const auto back = platform::plist::parse(xml);
+        ASSERT_TRUE(back);
+        const QVariantMap m = back->toMap();
+        EXPECT_EQ(m.value("k").toString(), text);
+        EXPECT_TRUE(m.contains(text));
+        EXPECT_EQ(m.value("a").toList().value(0).toString(), text);
+    }
+
+    // A binary list, which carries every character itself, is read as it stands.
+    TempTree tree;
+    const QString path = tree.file("raw.plist", "<plist version=\"1.0\"><dict><key>k</key><string>a\xef\xb7\x90</string></dict></plist>");
+    QProcess conv;
+    conv.start("plistutil", {"-i", path, "-o", path + ".bin", "-f", "bin"});
+    if (!conv.waitForFinished() || conv.exitCode() != 0)
+        GTEST_SKIP() << "plistutil not available to make a binary property list";
+    const auto binary = platform::plist::readDictionary(path + ".bin");
+    ASSERT_TRUE(binary);
+    EXPECT_EQ(binary->value("k").toString(), QStringLiteral("a") + QChar(0xFDD0));
 }

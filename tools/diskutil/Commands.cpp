@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 
 #include <functional>
 
@@ -87,10 +88,9 @@ QString displayName(const BlockDevice& d)
     return d.probe.label.isEmpty() ? d.name : QStringLiteral("%1 (%2)").arg(visibleText(d.probe.label), d.name);
 }
 
-QString refusedSystem(const BlockDevice& d, const QString& what)
+QString refusedSystem(const DeviceTable& table, const BlockDevice& d, const QString& what)
 {
-    return QStringLiteral("%1 is a system volume (mounted at %2 or in use by the system): %3 it is refused")
-        .arg(d.name, (d.mountPoints + d.stackedMountPoints).join(QStringLiteral(", ")), what);
+    return QStringLiteral("%1 is a system volume (%2): %3 it is refused").arg(d.name, table.systemUseOf(d), what);
 }
 
 QString mediumChangedText(const BlockDevice& d)
@@ -236,7 +236,7 @@ int cmdUnmount(const Invocation&, Target& t)
         devices << t.table->device(name);
     for (const BlockDevice* d : devices) {
         if (t.table->isSystemDevice(*d))
-            return failWith(refusedSystem(*d, QStringLiteral("unmounting")));
+            return failWith(refusedSystem(*t.table, *d, QStringLiteral("unmounting")));
     }
     bool any = false;
     for (const BlockDevice* d : devices) {
@@ -267,7 +267,7 @@ int cmdEject(const Invocation&, Target& t)
     if (!disk)
         return failWith(QStringLiteral("the disk of %1 is not known").arg(t.device->name));
     if (t.table->diskHoldsSystem(*disk))
-        return failWith(QStringLiteral("%1 holds a system volume: ejecting it is refused").arg(disk->name));
+        return failWith(QStringLiteral("%1 holds a system volume (%2): ejecting it is refused").arg(disk->name, t.table->systemUseOf(*disk)));
 
     const QString name = disk->name;
     const QList<BlockDevice> devices = withPartitions(*t.table, *disk);
@@ -307,6 +307,14 @@ int cmdEject(const Invocation&, Target& t)
         : runHelper(QStringLiteral("eject"), {devices.first().node()}, &why, 60000);
     if (!ok)
         return stopShort(QStringLiteral("%1 failed to eject: %2").arg(name, why));
+    // A loop device someone opens in that instant (a probe, another tool
+    // reading what it holds) is detached when they close it: ejected is said
+    // once it is.
+    for (int waited = 0; devices.first().isLoop() && !loopBackingFile(name).isEmpty(); waited += 20) {
+        if (waited >= 5000)
+            return failWith(QStringLiteral("%1 is still attached: it goes when the program holding it open lets go of it").arg(name));
+        QThread::msleep(20);
+    }
     say(QStringLiteral("Disk %1 ejected").arg(name));
     return Success;
 }
@@ -333,12 +341,16 @@ int cmdRename(const Invocation& inv, Target& t)
     // new name, as a person would expect of its folder.
     const bool live = d.isMounted() && fs->labelsWhileMounted && (system || !inOurRoot);
     if (system && !live)
-        return failWith(refusedSystem(d, QStringLiteral("renaming")));
+        return failWith(refusedSystem(*t.table, d, QStringLiteral("renaming")));
     const bool remount = d.isMounted() && !live;
     const QString notRenamed = QStringLiteral("It was not renamed.");
     if (!live) {
         if (const QString who = usersBeyondOurMounts({d}); !who.isEmpty())
             return failWith(inUseText(d.name, who, notRenamed));
+    } else if (const QString loops = loopDevicesOn({d}); !loops.isEmpty()) {
+        // A label written under a live mount is that file system's own
+        // change; another loop device over the same bytes is another one.
+        return failWith(inUseText(d.name, loops, notRenamed));
     }
     QString why;
     if (remount && !unmountDevice(d, &why)) {
@@ -389,7 +401,7 @@ int eraseAndMount(Target& t, const FileSystem& fs, const QString& label)
         return failWith(QStringLiteral("%1 is a partitioned disk: erase one of its partitions").arg(d.name));
     const BlockDevice* disk = t.table->wholeDiskOf(d);
     if (t.table->isSystemDevice(d) || (d.isWholeDisk() && disk && t.table->diskHoldsSystem(*disk)))
-        return failWith(refusedSystem(d, QStringLiteral("erasing")));
+        return failWith(refusedSystem(*t.table, d, QStringLiteral("erasing")));
     if (d.readOnly)
         return failWith(QStringLiteral("%1 is read-only").arg(d.name));
 
@@ -498,7 +510,7 @@ int cmdCheck(const Invocation&, Target& t, bool repair)
     if (checker.isEmpty())
         return failWith(QStringLiteral("%1 volumes cannot be checked here: %2 is not installed").arg(fs->name, fs->checker));
     if (t.table->isSystemDevice(d))
-        return failWith(refusedSystem(d, repair ? QStringLiteral("repairing") : QStringLiteral("checking")));
+        return failWith(refusedSystem(*t.table, d, repair ? QStringLiteral("repairing") : QStringLiteral("checking")));
     // A repair writes to the file system: under a live mount anywhere it
     // corrupts what that mount holds. A read-only verify may run.
     const QString notRepaired = QStringLiteral("It was not repaired.");

@@ -378,18 +378,29 @@ const QStringList& DeviceTable::systemMountPoints()
     return points;
 }
 
-bool DeviceTable::isSystemDevice(const BlockDevice& device) const
+QString DeviceTable::systemUseOf(const BlockDevice& device, bool throughPartitions) const
 {
-    for (const QStringList* points : {&device.mountPoints, &device.stackedMountPoints})
-        for (const QString& mp : *points)
-            if (systemMountPoints().contains(mp))
-                return true;
+    QStringList points;
+    for (const QStringList* mounted : {&device.mountPoints, &device.stackedMountPoints})
+        for (const QString& mp : *mounted)
+            if (systemMountPoints().contains(mp) && !points.contains(mp))
+                points << mp;
+    if (!points.isEmpty())
+        return QStringLiteral("mounted at %1").arg(points.join(QStringLiteral(", ")));
+    QStringList swaps;
     if (m_swaps.contains(device.node()))
-        return true;
+        swaps << device.node();
     for (const Stacked& s : m_stacked)
         if (s.owner == device.name && m_swaps.contains(QStringLiteral("/dev/") + s.name))
-            return true;
-    return false;
+            swaps << QStringLiteral("/dev/") + s.name;
+    if (!swaps.isEmpty())
+        return QStringLiteral("active swap (%1)").arg(swaps.join(QStringLiteral(", ")));
+    if (throughPartitions && device.type != QLatin1String("part"))
+        for (const QString& name : device.partitions)
+            if (const BlockDevice* part = this->device(name))
+                if (const QString use = systemUseOf(*part, false); !use.isEmpty())
+                    return QStringLiteral("%1 is %2").arg(name, use);
+    return {};
 }
 
 bool DeviceTable::diskHoldsSystem(const BlockDevice& disk) const

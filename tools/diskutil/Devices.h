@@ -113,7 +113,11 @@ public:
     const BlockDevice* resolve(const QString& target, QString* error);
 
     // Mounted where the system lives, or in use as swap.
-    bool isSystemDevice(const BlockDevice& device) const;
+    bool isSystemDevice(const BlockDevice& device) const { return !systemUseOf(device, false).isEmpty(); }
+    // How the system uses the device, itself or through a volume stacked on
+    // it, or on a disk through one of its partitions, as a clause: "mounted
+    // at /boot", "sdb1 is active swap (/dev/dm-3)". Empty when it does not.
+    QString systemUseOf(const BlockDevice& device, bool throughPartitions = true) const;
     // The disk, or any partition on it, is a system device.
     bool diskHoldsSystem(const BlockDevice& disk) const;
 

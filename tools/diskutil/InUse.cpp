@@ -4,10 +4,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QThread>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include <fcntl.h>
@@ -209,96 +212,222 @@ bool mountedAtOrBelowAnywhere(const QString& path, const QString& procRoot)
     return false;
 }
 
+bool otherMountNamespaceExists(const QString& procRoot)
+{
+    const QString ours = namespaceOf(procRoot, QStringLiteral("self"), "mnt");
+    if (ours.isEmpty())
+        return true;
+    QSet<unsigned> ourMountIds;
+    for (const QString& pid : QDir(procRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        pid.toUInt(&isPid);
+        if (!isPid)
+            continue;
+        const QString ns = namespaceOf(procRoot, pid, "mnt");
+        if (ns == ours)
+            continue;
+        // Kernel threads (devtmpfs keeps a namespace of its own) mount
+        // nothing of ours; their stat flags say what they are.
+        const QByteArray statLine = readProcFile(procRoot + '/' + pid + QStringLiteral("/stat"));
+        const QList<QByteArray> stat = statLine.mid(statLine.lastIndexOf(')') + 1).split(' ');
+        constexpr quint64 kKernelThread = 0x00200000;  // PF_KTHREAD
+        if (stat.size() > 7 && (stat.at(7).toULongLong() & kKernelThread) != 0)
+            continue;
+        if (!ns.isEmpty())
+            return true;
+        // A link that cannot be read: a mount belongs to one namespace only,
+        // so a mount number of ours in its table makes it ours. A process
+        // gone meanwhile has no namespace left.
+        if (!QFileInfo::exists(procRoot + '/' + pid))
+            continue;
+        const QList<platform::MountEntry> theirs = platform::parseMountTable(readProcFile(procRoot + '/' + pid + QStringLiteral("/mountinfo")));
+        if (ourMountIds.isEmpty())
+            for (const platform::MountEntry& m : platform::parseMountTable(readProcFile(procRoot + QStringLiteral("/self/mountinfo"))))
+                ourMountIds.insert(m.id);
+        if (!std::any_of(theirs.begin(), theirs.end(), [&ourMountIds](const platform::MountEntry& m) { return ourMountIds.contains(m.id); }))
+            return true;
+    }
+    return false;
+}
+
 namespace {
 
-// The file a loop device is attached to, by its device and inode: from the
-// path sysfs shows, or, where that path leads nowhere here (an image removed
-// after attaching, a path of another namespace), from the loop device itself
-// as `losetup --list` reads it. Nothing for a detached device.
-std::optional<QPair<dev_t, ino_t>> loopBacking(const QString& sysBlock, const QString& loop, bool* isNode)
+QByteArray sysfsValue(const QString& path)
 {
-    QFile f(QStringLiteral("%1/%2/loop/backing_file").arg(sysBlock, loop));
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray path = f.readAll();
-    if (path.endsWith('\n'))
-        path.chop(1);
-    if (path.isEmpty())
-        return std::nullopt;
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+}
+
+quint64 devNumbers(const QByteArray& text)
+{
+    const QList<QByteArray> numbers = text.split(':');
+    return numbers.size() == 2 ? quint64(makedev(numbers[0].toUInt(), numbers[1].toUInt())) : 0;
+}
+
+// Opens a block device by its numbers: through its node when that is still
+// the device, else through a node of our own made for the moment (the node
+// in /dev may have been removed or replaced).
+int openByNumbers(const QString& name, quint64 dev)
+{
+    const int fd = ::open(QFile::encodeName(QStringLiteral("/dev/") + name).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st{};
-    if (::stat(path.constData(), &st) == 0) {
-        *isNode = S_ISBLK(st.st_mode);
-        return *isNode ? qMakePair(st.st_rdev, ino_t(0)) : qMakePair(st.st_dev, st.st_ino);
-    }
-    // Opened only here: an open loop device's detach waits for the close.
-    const int fd = ::open(QFile::encodeName(QStringLiteral("/dev/") + loop).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISBLK(st.st_mode) && st.st_rdev == dev)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    const QByteArray node = QFile::encodeName(QStringLiteral("/dev/.tarnwick-vantoly-%1-%2").arg(::getpid()).arg(name));
+    if (::mknod(node.constData(), S_IFBLK | 0600, dev_t(dev)) != 0)
+        return -1;
+    const int own = ::open(node.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ::unlink(node.constData());
+    return own;
+}
+
+// What an attached loop device holds, asked of the device itself: its
+// sysfs path may lead elsewhere now (a file renamed or removed, a node
+// removed, a path of another namespace). Opened only here: an open loop
+// device's detach waits for the close.
+bool readLoop(const QString& name, DeviceLayer* layer)
+{
+    const int fd = openByNumbers(name, layer->dev);
     if (fd < 0)
-        return std::nullopt;
+        return false;
     loop_info64 info{};
     const bool read = ::ioctl(fd, LOOP_GET_STATUS64, &info) == 0;
     ::close(fd);
     if (!read)
-        return std::nullopt;
-    *isNode = false;
-    return qMakePair(dev_t(info.lo_device), ino_t(info.lo_inode));
+        return false;
+    layer->isLoop = true;
+    layer->start = qint64(info.lo_offset);
+    // A block device is known by its numbers: its node may be gone, or another.
+    if (info.lo_rdevice != 0) {
+        layer->backingDevice = info.lo_rdevice;
+    } else {
+        layer->backingFileDevice = info.lo_device;
+        layer->backingInode = info.lo_inode;
+    }
+    return true;
+}
+
+// Where a device's bytes lie in what lies under all its layers: a file, or
+// a device that is a view of nothing else.
+struct ByteRange
+{
+    bool inFile = false;
+    quint64 dev = 0;
+    quint64 inode = 0;
+    qint64 start = 0;
+    qint64 length = 0;
+
+    bool overlaps(const ByteRange& o) const
+    {
+        return inFile == o.inFile && dev == o.dev && inode == o.inode && length > 0 && o.length > 0
+            && start < o.start + o.length && o.start < start + length;
+    }
+};
+
+// The range of `dev`, with every device passed on the way down in `through`.
+std::optional<ByteRange> rangeOf(quint64 dev, qint64 knownSize, const QHash<quint64, DeviceLayer>& layers,
+                                 QSet<quint64>* through)
+{
+    const auto it = layers.constFind(dev);
+    if (it == layers.constEnd())
+        return ByteRange{false, dev, 0, 0, knownSize};
+    if (through->contains(dev))
+        return std::nullopt;  // a loop of layers: nothing sane to compare
+    through->insert(dev);
+    const DeviceLayer& l = *it;
+    auto within = [&l](std::optional<ByteRange> under) -> std::optional<ByteRange> {
+        if (!under)
+            return std::nullopt;
+        under->start += l.start;
+        under->length = std::max<qint64>(0, std::min(l.size, under->length - l.start));
+        return under;
+    };
+    if (l.parent != 0)
+        return within(rangeOf(l.parent, std::numeric_limits<qint64>::max() / 2, layers, through));
+    if (l.isLoop && l.backingDevice != 0)
+        return within(rangeOf(l.backingDevice, std::numeric_limits<qint64>::max() / 2, layers, through));
+    if (l.isLoop)
+        return ByteRange{true, l.backingFileDevice, l.backingInode, l.start, l.size};
+    return ByteRange{false, dev, 0, 0, l.size};
 }
 
 }  // namespace
 
-QString loopDevicesOn(const QList<BlockDevice>& devices, const QString& sysBlock)
+QList<DeviceLayer> readDeviceLayers(const QString& sysClassBlock)
 {
-    if (devices.isEmpty())
-        return {};
-    // What a loop device attached to one of them would have open: the
-    // device node (by its numbers, or, as the loop device itself records
-    // it, by the node's own inode), or the same image file.
-    struct Target
+    QList<DeviceLayer> layers;
+    const QStringList names = QDir(sysClassBlock).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : names) {
+        const QString dir = sysClassBlock + '/' + name;
+        DeviceLayer l;
+        l.name = name;
+        l.dev = devNumbers(sysfsValue(dir + QStringLiteral("/dev")));
+        if (l.dev == 0)
+            continue;
+        // Sizes and starts are in 512-byte sectors, whatever the device's own.
+        l.size = sysfsValue(dir + QStringLiteral("/size")).toLongLong() * 512;
+        if (QFileInfo::exists(dir + QStringLiteral("/partition"))) {
+            const QString disk = QFileInfo(QFileInfo(dir).canonicalFilePath()).path();
+            l.parent = devNumbers(sysfsValue(disk + QStringLiteral("/dev")));
+            l.start = sysfsValue(dir + QStringLiteral("/start")).toLongLong() * 512;
+        } else if (name.startsWith(QLatin1String("loop")) && QFileInfo::exists(dir + QStringLiteral("/loop"))) {
+            readLoop(name, &l);
+        }
+        layers << l;
+    }
+    return layers;
+}
+
+QString loopDevicesOver(const QList<BlockDevice>& devices, const QList<DeviceLayer>& layers)
+{
+    QHash<quint64, DeviceLayer> byDev;
+    for (const DeviceLayer& l : layers)
+        byDev.insert(l.dev, l);
+    struct Chosen
     {
         QString name;
-        dev_t rdev = 0;
-        QPair<dev_t, ino_t> node{0, 0};
-        QPair<dev_t, ino_t> image{0, 0};
+        quint64 dev = 0;
+        ByteRange range;
     };
-    QList<Target> targets;
-    auto add = [&targets](const QString& name, dev_t rdev) {
-        Target t{name, rdev};
-        struct stat st{};
-        if (::stat(QFile::encodeName(QStringLiteral("/dev/") + name).constData(), &st) == 0 && S_ISBLK(st.st_mode)
-            && st.st_rdev == rdev)
-            t.node = qMakePair(st.st_dev, st.st_ino);
-        targets << t;
-    };
-    for (const BlockDevice& d : devices) {
-        add(d.name, makedev(d.major, d.minor));
-        bool isNode = false;
-        if (d.isLoop() && d.isWholeDisk())
-            if (const auto image = loopBacking(sysBlock, d.name, &isNode); image && !isNode)
-                targets.last().image = *image;
+    QList<Chosen> chosen;
+    // The devices themselves and what they lie on (a partition's disk, the
+    // loop device an image is seen through) are not other users.
+    QSet<quint64> own;
+    for (int i = 0; i < devices.size(); ++i) {
+        const BlockDevice& d = devices.at(i);
+        const quint64 dev = makedev(d.major, d.minor);
+        QSet<quint64> through;
+        if (const auto range = rangeOf(dev, d.size, byDev, &through))
+            chosen.append({i == 0 ? QStringLiteral("it") : d.name, dev, *range});
+        own.unite(through);
+        own.insert(dev);
     }
-    // A loop device over the whole disk reads the partition chosen too.
-    const BlockDevice& first = devices.first();
-    if (!first.isWholeDisk() && !first.wholeDisk.isEmpty() && !first.wholeDisk.contains('/')) {
-        QFile dev(QStringLiteral("/sys/class/block/%1/dev").arg(first.wholeDisk));
-        const QList<QByteArray> numbers = dev.open(QIODevice::ReadOnly) ? dev.readAll().trimmed().split(':') : QList<QByteArray>{};
-        if (numbers.size() == 2)
-            add(first.wholeDisk, makedev(numbers[0].toUInt(), numbers[1].toUInt()));
-    }
-    auto named = [&](int i) { return i == 0 ? QStringLiteral("it") : targets.at(i).name; };
-    const QStringList loops = QDir(sysBlock).entryList({QStringLiteral("loop*")}, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& loop : loops) {
-        if (std::any_of(targets.begin(), targets.end(), [&loop](const Target& t) { return t.name == loop; }))
+    for (const DeviceLayer& l : layers) {
+        if (!l.isLoop || own.contains(l.dev))
             continue;
-        bool isNode = false;
-        const auto backing = loopBacking(sysBlock, loop, &isNode);
-        if (!backing)
+        QSet<quint64> through;
+        const auto range = rangeOf(l.dev, l.size, byDev, &through);
+        if (!range)
             continue;
-        for (int i = 0; i < targets.size(); ++i) {
-            const Target& t = targets.at(i);
-            const bool onNode = isNode ? backing->first == t.rdev : (t.node.second != 0 && *backing == t.node);
-            if (onNode)
-                return QStringLiteral("the loop device %1 is attached to %2").arg(loop, named(i));
-            if (!isNode && t.image.second != 0 && *backing == t.image)
-                return QStringLiteral("the loop device %1 is attached to the image of %2").arg(loop, named(i));
+        // Named by the device it is attached to when that is one of them.
+        const auto direct = std::find_if(chosen.cbegin(), chosen.cend(), [&l](const Chosen& c) { return c.dev == l.backingDevice; });
+        if (direct != chosen.cend())
+            return QStringLiteral("the loop device %1 is attached to %2").arg(l.name, direct->name);
+        // An image stored on one of them is its bytes too.
+        const auto holding = std::find_if(chosen.cbegin(), chosen.cend(), [&l](const Chosen& c) { return l.backingDevice == 0 && c.dev == l.backingFileDevice; });
+        if (holding != chosen.cend())
+            return QStringLiteral("the loop device %1 is attached to a file on %2").arg(l.name, holding->name);
+        for (const Chosen& c : std::as_const(chosen)) {
+            if (!range->overlaps(c.range))
+                continue;
+            QString what;
+            if (l.backingDevice != 0)
+                what = QStringLiteral("%1, which holds bytes of %2").arg(byDev.value(l.backingDevice).name, c.name);
+            else
+                what = QStringLiteral("the image of %1").arg(c.name);
+            return QStringLiteral("the loop device %1 is attached to %2").arg(l.name, what);
         }
     }
     return {};

@@ -43,11 +43,38 @@ QStringList holdersOf(const QString& kernelName);
 // would detach those mounts, and mounting there would hide them.
 bool mountedAtOrBelowAnywhere(const QString& path, const QString& procRoot = QStringLiteral("/proc"));
 
-// Loop devices that read or write the devices without any holder link or
-// claim: one attached to one of them or to the first one's whole disk, and
-// one attached to the same image as a loop device among them. A clause
-// ("the loop device loop7 is attached to it"), or empty.
-QString loopDevicesOn(const QList<BlockDevice>& devices, const QString& sysBlock = QStringLiteral("/sys/block"));
+// Whether a process of this system (not a kernel thread) is in a mount
+// namespace other than ours, or might be (one whose namespace cannot be read).
+bool otherMountNamespaceExists(const QString& procRoot = QStringLiteral("/proc"));
+
+// What a block device is a view of, as far as its bytes go: a partition of
+// a disk, a loop device over a file or over another block device, or a
+// device of its own.
+struct DeviceLayer
+{
+    QString name;
+    quint64 dev = 0;             // its numbers (makedev)
+    qint64 size = 0;             // bytes
+    quint64 parent = 0;          // a partition's disk
+    qint64 start = 0;            // where a partition or a loop device starts in what is under it
+    bool isLoop = false;         // an attached loop device
+    quint64 backingDevice = 0;   // a loop device over a block device, by its numbers
+    quint64 backingFileDevice = 0;  // a loop device over a file: its device and inode
+    quint64 backingInode = 0;
+};
+
+// Every block device's layer, from sysfs and from each attached loop device
+// itself (the file or device it holds, whatever its path now leads to).
+QList<DeviceLayer> readDeviceLayers(const QString& sysClassBlock = QStringLiteral("/sys/class/block"));
+
+// Loop devices that read or write bytes of the devices without any holder
+// link or claim: any whose file or block device, from its offset over its
+// size, overlaps the bytes of one of them, however many partitions and loop
+// devices lie between (an offset into the same image, the image attached
+// twice, a device node since removed). The devices' own disks and images do
+// not count. A clause ("the loop device loop7 is attached to it"), or empty.
+QString loopDevicesOver(const QList<BlockDevice>& devices, const QList<DeviceLayer>& layers);
+inline QString loopDevicesOn(const QList<BlockDevice>& devices) { return loopDevicesOver(devices, readDeviceLayers()); }
 
 // Who keeps the devices in use once their mounts here are gone: a volume
 // stacked on one, a mount elsewhere that unmounting here does not reach, a

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextBoundaryFinder>
 #include <QThread>
 
 #include <cerrno>
@@ -47,12 +48,14 @@ bool folderIsFree(const QString& path)
     return !mountedAtOrBelowAnywhere(path);
 }
 
-// Removes a folder made for a mount, unless it is a mount point (or holds
-// one) in any mount namespace: since Linux 3.18 removing it would detach
-// those mounts, and another namespace's files with them.
+// Removes a folder made for a mount only while no other mount namespace
+// exists: since Linux 3.18 removing a folder that is a mount point in
+// another namespace detaches that mount, and nothing keeps a namespace from
+// mounting there between a look at its mounts and the rmdir. Otherwise the
+// empty folder stays, and the next volume of that name takes it again.
 void removeMountFolder(const QString& path)
 {
-    if (!mountedAtOrBelowAnywhere(path))
+    if (!otherMountNamespaceExists())
         QDir().rmdir(path);
 }
 
@@ -91,6 +94,23 @@ QString folderNameFor(const QString& volumeName)
     if (name.trimmed().isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return QStringLiteral("Untitled");
     return name;
+}
+
+QString fittedFolderName(const QString& name, const QString& suffix, int nameMax)
+{
+    const qsizetype room = nameMax - suffix.toUtf8().size();
+    if (name.toUtf8().size() <= room)
+        return name + suffix;
+    // Cut between characters as a reader sees them: a letter keeps its
+    // accents, a pair of UTF-16 units stays whole.
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, name);
+    qsizetype cut = 0;
+    for (qsizetype at = characters.toNextBoundary(); at > 0; at = characters.toNextBoundary()) {
+        if (name.left(at).toUtf8().size() > room)
+            break;
+        cut = at;
+    }
+    return cut > 0 ? name.left(cut) + suffix : QStringLiteral("Untitled") + suffix;
 }
 
 QString helperReason(const QByteArray& text, const QString& program, const QStringList& args)
@@ -186,13 +206,33 @@ bool mountVolume(const BlockDevice& device, QString* mountPoint, QString* error)
         return fail(QStringLiteral("cannot create %1").arg(root));
     RootLock lock(root);
 
+    // Names longer than the folder's file system takes are cut to fit it.
+    const long nameMax = ::pathconf(QFile::encodeName(root).constData(), _PC_NAME_MAX);
     const QString base = folderNameFor(device.probe.label);
-    QString folder = root + '/' + base;
-    for (int n = 1; !folderIsFree(folder); ++n)
-        folder = QStringLiteral("%1/%2 %3").arg(root, base).arg(n);
-    const bool made = !QFileInfo::exists(folder);
-    if (made && ::mkdir(folder.toUtf8().constData(), 0755) != 0)
-        return fail(QStringLiteral("cannot create %1: %2").arg(folder, QString::fromLocal8Bit(strerror(errno))));
+    QString folder;
+    bool made = false;
+    for (int n = 0;; ++n) {
+        if (n > 10000)
+            return fail(QStringLiteral("no free folder for %1 in %2").arg(device.name, root));
+        folder = root + '/' + fittedFolderName(base, n == 0 ? QString() : QStringLiteral(" %1").arg(n), nameMax > 0 ? int(nameMax) : 255);
+        const QByteArray path = QFile::encodeName(folder);
+        struct stat st{};
+        if (::lstat(path.constData(), &st) == 0) {
+            // Anything else at the name (a link, dangling or not, a file, a
+            // folder in use) is not ours to take: the next name.
+            if (S_ISDIR(st.st_mode) && folderIsFree(folder))
+                break;
+            continue;
+        }
+        if (errno != ENOENT)
+            return fail(QStringLiteral("cannot use %1: %2").arg(folder, QString::fromLocal8Bit(strerror(errno))));
+        if (::mkdir(path.constData(), 0755) == 0) {
+            made = true;
+            break;
+        }
+        if (errno != EEXIST)
+            return fail(QStringLiteral("cannot create %1: %2").arg(folder, QString::fromLocal8Bit(strerror(errno))));
+    }
 
     QString why;
     bool ok;

@@ -13,6 +13,11 @@ QString volumesRoot();
 // volume without a usable name is "Untitled".
 QString folderNameFor(const QString& volumeName);
 
+// `name` followed by `suffix` (" 1", " 2", ... or nothing), `name` cut
+// between characters so that the whole fits in `nameMax` bytes of UTF-8, the
+// longest folder name the volumes root's file system takes.
+QString fittedFolderName(const QString& name, const QString& suffix, int nameMax);
+
 // Mounts the device's file system under the volumes root, in a folder of its
 // own name or, when that is taken, "<name> 1", "<name> 2", ...; with the
 // kernel's driver, or the FUSE driver where the kernel has none.

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,104 @@ TEST(DiskutilInUse, AFolderIsAMountPointWhenAnyNamespaceMountsAtOrBelowIt)
     EXPECT_FALSE(diskutil::mountedAtOrBelowAnywhere("/media/W", proc.root()));
 }
 
+TEST(DiskutilInUse, AnotherMountNamespaceIsAnyProcessNotProvablyInOursButKernelThreads)
+{
+    FakeProc proc;
+    proc.setMounts("self", kHere);
+    auto stat = [&proc](const QString& pid, const char* flags) {
+        QFile f(proc.root() + '/' + pid + "/stat");
+        if (f.open(QIODevice::WriteOnly))
+            f.write(pid.toUtf8() + " (a) b) S 1 1 1 0 -1 " + flags + " 0 0\n");
+    };
+    proc.add("9000001", "mnt:[1]", "user:[1]", kHere);
+    stat("9000001", "4194560");
+    EXPECT_FALSE(diskutil::otherMountNamespaceExists(proc.root()));
+    // A kernel thread's namespace of its own holds nothing of ours.
+    proc.add("9000002", "mnt:[2]", "user:[1]", "");
+    stat("9000002", "2130240");
+    EXPECT_FALSE(diskutil::otherMountNamespaceExists(proc.root()));
+    // A process whose namespace cannot be read is ours when its table holds
+    // a mount of ours, another's otherwise.
+    QFile::remove(proc.root() + "/9000001/ns/mnt");
+    EXPECT_FALSE(diskutil::otherMountNamespaceExists(proc.root()));
+    proc.setMounts("9000001", "40 30 8:17 / /media/X rw - ext4 /dev/sdz1 rw\n");
+    EXPECT_TRUE(diskutil::otherMountNamespaceExists(proc.root()));
+    proc.setMounts("9000001", kHere);
+    proc.add("9000003", "mnt:[3]", "user:[1]", kHere);
+    stat("9000003", "4194560");
+    EXPECT_TRUE(diskutil::otherMountNamespaceExists(proc.root()));
+}
+
+TEST(DiskutilInUse, ALoopDeviceOverAnyOfTheChosenBytesIsAUseHoweverItIsAttached)
+{
+    using diskutil::DeviceLayer;
+    constexpr qint64 MiB = qint64(1) << 20;
+    const quint64 loopA = makedev(7, 0), p1 = makedev(259, 0), p2 = makedev(259, 1), sdz = makedev(8, 16), sdz1 = makedev(8, 17);
+    auto loopOnFile = [](const char* name, quint64 dev, quint64 inode, qint64 start, qint64 size) {
+        DeviceLayer l{name, dev, size};
+        l.isLoop = true;
+        l.backingFileDevice = makedev(254, 1);
+        l.backingInode = inode;
+        l.start = start;
+        return l;
+    };
+    auto loopOnDevice = [](const char* name, quint64 dev, quint64 under, qint64 start, qint64 size) {
+        DeviceLayer l{name, dev, size};
+        l.isLoop = true;
+        l.backingDevice = under;
+        l.start = start;
+        return l;
+    };
+    auto partition = [](const char* name, quint64 dev, quint64 disk, qint64 start, qint64 size) {
+        DeviceLayer l{name, dev, size};
+        l.parent = disk;
+        l.start = start;
+        return l;
+    };
+    // An image (inode 42) attached with its partitions: p1 from 1 to 32 MiB, p2 after it.
+    const QList<DeviceLayer> disk{loopOnFile("loop0", loopA, 42, 0, 64 * MiB), partition("loop0p1", p1, loopA, MiB, 31 * MiB),
+                                  partition("loop0p2", p2, loopA, 32 * MiB, 32 * MiB),
+                                  DeviceLayer{"sdz", sdz, 1024 * MiB}, partition("sdz1", sdz1, sdz, MiB, 512 * MiB)};
+    diskutil::BlockDevice chosen = device("loop0p1", 259, 0);
+    chosen.size = 31 * MiB;
+    struct Case
+    {
+        const char* what;
+        DeviceLayer other;
+        QString holder;
+    };
+    const Case cases[] = {
+        {"at an offset into the image", loopOnFile("loop9", makedev(7, 9), 42, MiB, 40 * MiB), "the image of it"},
+        {"the image attached again", loopOnFile("loop9", makedev(7, 9), 42, 0, 64 * MiB), "the image of it"},
+        {"over the partition's removed node", loopOnDevice("loop9", makedev(7, 9), p1, 4 * MiB, 8 * MiB), "it"},
+        {"at an offset into the disk's removed node", loopOnDevice("loop9", makedev(7, 9), loopA, 2 * MiB, MiB),
+         "loop0, which holds bytes of it"},
+        {"over the first MiB only", loopOnFile("loop9", makedev(7, 9), 42, 0, MiB), ""},
+        {"over the second partition only", loopOnDevice("loop9", makedev(7, 9), loopA, 32 * MiB, MiB), ""},
+        {"over another image", loopOnFile("loop9", makedev(7, 9), 43, 0, 64 * MiB), ""},
+    };
+    // An image stored on the chosen volume itself.
+    DeviceLayer onIt = loopOnFile("loop9", makedev(7, 9), 12, 0, MiB);
+    onIt.backingFileDevice = p1;
+    EXPECT_EQ(diskutil::loopDevicesOver({chosen}, disk + QList<DeviceLayer>{onIt}), "the loop device loop9 is attached to a file on it");
+    EXPECT_EQ(diskutil::loopDevicesOver({chosen}, disk), "") << "its own disk is no other user";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString expected = c.holder.isEmpty() ? QString() : "the loop device loop9 is attached to " + c.holder;
+        EXPECT_EQ(diskutil::loopDevicesOver({chosen}, disk + QList<DeviceLayer>{c.other}), expected);
+    }
+    // A whole disk, asked with its partitions: a loop device over the
+    // partition's bytes is named by the partition; one over the disk beyond
+    // them is a use of the disk, not of the partition.
+    QList<diskutil::BlockDevice> whole{device("sdz", 8, 16), device("sdz1", 8, 17)};
+    EXPECT_EQ(diskutil::loopDevicesOver(whole, disk + QList<DeviceLayer>{loopOnDevice("loop9", makedev(7, 9), sdz1, 0, MiB)}),
+              "the loop device loop9 is attached to sdz1");
+    EXPECT_EQ(diskutil::loopDevicesOver(whole, disk + QList<DeviceLayer>{loopOnDevice("loop9", makedev(7, 9), sdz, 900 * MiB, MiB)}),
+              "the loop device loop9 is attached to it");
+    EXPECT_EQ(diskutil::loopDevicesOver({whole.at(1)}, disk + QList<DeviceLayer>{loopOnDevice("loop9", makedev(7, 9), sdz, 900 * MiB, MiB)}),
+              "") << "beyond the partition";
+}
+
 // --- on real loop volumes -----------------------------------------------------
 
 TEST(DiskutilInUse, AVolumeMountedOnlyInAnotherNamespaceIsNeitherEjectedRepairedNorErased)
@@ -290,6 +389,7 @@ public:
     bool partitioned() const { return m_partitioned; }
     QString disk() const { return m_disk; }
     QString partition() const { return m_disk + "p1"; }
+    QString image() const { return m_dir.filePath("disk.img"); }
     void forget() { m_disk.clear(); }
 
 private:
@@ -441,6 +541,15 @@ TEST(DiskutilInUse, AnotherNamespacesMountAtOurFolderIsNeitherTornDownNorReused)
                 EXPECT_EQ(str(v->info(), "MountPoint"), folder + " 1");
             }
         }
+        if (command == "unmount") {
+            // While another namespace exists our folder is not removed, since
+            // it might mount there meanwhile; left empty, it is taken again.
+            ASSERT_EQ(runPastOtherTests({"unmount", v->kernelName()}, other.pid()).exitCode, 0);
+            EXPECT_TRUE(QFileInfo(folder + " 1").isDir());
+            ASSERT_EQ(du({"mount", v->kernelName()}).exitCode, 0);
+            EXPECT_EQ(str(v->info(), "MountPoint"), folder);
+            QDir().rmdir(folder + " 1");
+        }
         v.reset();
         QDir().rmdir(folder);
     }
@@ -448,28 +557,42 @@ TEST(DiskutilInUse, AnotherNamespacesMountAtOurFolderIsNeitherTornDownNorReused)
 
 // --- loop devices on the chosen device ---------------------------------------
 
-// A loop device of a test's own over the second half of `target` (a device
-// or an image), with an ext4 volume mounted and a file on it.
+// A loop device of a test's own over `target` (a device or an image) from
+// `offset` on, with an ext4 volume mounted and a file on it; with
+// `throughRemovedNode`, it is attached through a device node of its own made
+// for `target`, removed once attached.
 class LoopOver
 {
 public:
-    explicit LoopOver(const QString& target)
+    explicit LoopOver(const QString& target, qint64 offset = qint64(40) << 20, bool throughRemovedNode = false)
     {
+        QString path = target;
+        if (throughRemovedNode) {
+            // In /dev: a temporary folder's file system may refuse device nodes.
+            struct stat st{};
+            path = QStringLiteral("/dev/.tv-test-node-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+            if (::stat(QFile::encodeName(target).constData(), &st) != 0
+                || ::mknod(QFile::encodeName(path).constData(), S_IFBLK | 0600, st.st_rdev) != 0)
+                return;
+        }
         QByteArray out;
-        if (LoopVolume::run("losetup", {"--offset", QString::number(40 << 20), "--find", "--show", target}, &out) != 0)
+        const int attached = LoopVolume::run("losetup", {"--offset", QString::number(offset), "--find", "--show", path}, &out);
+        if (throughRemovedNode)
+            QFile::remove(path);
+        if (attached != 0)
             return;
         m_device = QString::fromLocal8Bit(out).trimmed();
         if (LoopVolume::run("mkfs.ext4", {"-q", "-F", m_device}) != 0
-            || LoopVolume::run("mount", {m_device, m_dir.path()}) != 0)
+            || LoopVolume::run("mount", {m_device, m_dir.filePath("mnt")}) != 0)
             return;
         m_mounted = true;
-        QFile f(m_dir.filePath("file"));
+        QFile f(m_dir.filePath("mnt/file"));
         m_ok = f.open(QIODevice::WriteOnly) && f.write(kText) == kText.size();
     }
     ~LoopOver()
     {
-        if (m_mounted && LoopVolume::run("umount", {m_dir.path()}) != 0)
-            LoopVolume::run("umount", {"-l", m_dir.path()});
+        if (m_mounted && LoopVolume::run("umount", {m_dir.filePath("mnt")}) != 0)
+            LoopVolume::run("umount", {"-l", m_dir.filePath("mnt")});
         if (!m_device.isEmpty())
             LoopVolume::run("losetup", {"-d", m_device});
     }
@@ -477,12 +600,15 @@ public:
     QString name() const { return QFileInfo(m_device).fileName(); }
     QByteArray file() const
     {
-        QFile f(m_dir.filePath("file"));
+        QFile f(m_dir.filePath("mnt/file"));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
 private:
-    QTemporaryDir m_dir;
+    struct Dir : QTemporaryDir
+    {
+        Dir() { QDir(path()).mkdir("mnt"); }
+    } m_dir;
     QString m_device;
     bool m_mounted = false;
     bool m_ok = false;
@@ -531,6 +657,81 @@ TEST(DiskutilInUse, ALoopDeviceOnTheDeviceOrOnItsImageIsAUseFoundBeforeAnyUnmoun
             EXPECT_EQ(mine.readAll(), kText);
         }
         EXPECT_TRUE(diskutil::loopBackingFile(v.kernelName()).startsWith(v.image())) << "ejected";
+    }
+}
+
+TEST(DiskutilInUse, APartitionWhoseBytesAnotherLoopDeviceServesIsAUseFoundBeforeAnyUnmount)
+{
+    SKIP_WITHOUT_LOOP_VOLUMES();
+    enum Case { OffsetIntoImage, ImageAttachedAgain, PartitionsRemovedNode, DisksRemovedNodeAtAnOffset };
+    for (const Case c : {OffsetIntoImage, ImageAttachedAgain, PartitionsRemovedNode, DisksRemovedNodeAtAnOffset}) {
+        SCOPED_TRACE(c == OffsetIntoImage      ? "at an offset into the image"
+                     : c == ImageAttachedAgain ? "the image attached a second time"
+                     : c == PartitionsRemovedNode ? "through a removed node of the partition"
+                                                  : "through a removed node of the disk, at an offset");
+        PartitionedDisk disk;
+        ASSERT_TRUE(disk.ok()) << "no loop disk could be made";
+        if (!disk.partitioned())
+            GTEST_SKIP() << "this kernel reads no partition table of " << disk.disk().toStdString();
+        // The partition (1 to 64 MiB of the image) holds its own volume in its
+        // first 16 MiB, mounted here; the other loop device's lies beyond it.
+        const QString label = uniqueLabel();
+        const QString part = QFileInfo(disk.partition()).fileName();
+        ASSERT_EQ(LoopVolume::run("mkfs.ext4", {"-q", "-F", "-L", label, disk.partition(), "16M"}), 0);
+        ASSERT_EQ(du({"mount", part}).exitCode, 0);
+        const QString here = "/media/" + label;
+        {
+            QFile mine(here + "/file");
+            ASSERT_TRUE(mine.open(QIODevice::WriteOnly) && mine.write(kText) == kText.size());
+        }
+        const unsigned mountId = mountIdAt(here);
+        std::unique_ptr<LoopOver> over;
+        QString again;
+        const std::shared_ptr<void> detachAgain(nullptr, [&again](void*) {
+            if (!again.isEmpty())
+                LoopVolume::run("losetup", {"-d", again});
+        });
+        if (c == ImageAttachedAgain) {
+            QByteArray out;
+            ASSERT_EQ(LoopVolume::run("losetup", {"-P", "--find", "--show", disk.image()}, &out), 0);
+            again = QString::fromLocal8Bit(out).trimmed();
+        } else {
+            over = c == OffsetIntoImage        ? std::make_unique<LoopOver>(disk.image(), qint64(40) << 20)
+                 : c == PartitionsRemovedNode ? std::make_unique<LoopOver>(disk.partition(), qint64(39) << 20, true)
+                                              : std::make_unique<LoopOver>(disk.disk(), qint64(40) << 20, true);
+            ASSERT_TRUE(over->ok());
+        }
+        const QString holder = over ? over->name() : QFileInfo(again).fileName();
+
+        const QString diskName = QFileInfo(disk.disk()).fileName();
+        for (const QStringList& args : takingCommands(part) + QList<QStringList>{{"rename", part, "OTHER"}}) {
+            SCOPED_TRACE(args.join(' ').toStdString());
+            const platform::CommandResult r = du(args);
+            EXPECT_NE(r.exitCode, 0);
+            const QString refused = args.first() == "eject" ? diskName : part;
+            EXPECT_TRUE(r.errors.startsWith(
+                QStringLiteral("%1 is in use: the loop device %2 is attached to ").arg(refused, holder).toUtf8()))
+                << r.errors.toStdString();
+            EXPECT_EQ(mountIdAt(here), mountId) << "unmounted before the refusal";
+            if (over) {
+                EXPECT_EQ(over->file(), kText);
+            }
+            QFile mine(here + "/file");
+            EXPECT_TRUE(mine.open(QIODevice::ReadOnly));
+            EXPECT_EQ(mine.readAll(), kText);
+        }
+        EXPECT_EQ(diskutil::loopBackingFile(diskName), disk.image()) << "ejected";
+
+        // Mounted outside our folder, its label would be written live: not
+        // while another loop device serves its bytes either.
+        ASSERT_EQ(du({"unmount", part}).exitCode, 0);
+        QTemporaryDir elsewhere;
+        ASSERT_EQ(LoopVolume::run("mount", {disk.partition(), elsewhere.path()}), 0);
+        const platform::CommandResult r = du({"rename", part, "OTHER"});
+        LoopVolume::run("umount", {elsewhere.path()});
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_TRUE(r.errors.startsWith(QStringLiteral("%1 is in use: the loop device %2").arg(part, holder).toUtf8()))
+            << r.errors.toStdString();
     }
 }
 

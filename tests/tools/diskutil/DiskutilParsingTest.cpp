@@ -77,6 +77,10 @@ TEST(DiskutilParsing, LsblkTreeAndMountTable)
     EXPECT_FALSE(t.diskHoldsSystem(*t.device("sdb")));
     DeviceTable withSwap = DeviceTable::fromLsblk(kLsblk, {}, {"/dev/sdb1"});
     EXPECT_TRUE(withSwap.isSystemDevice(*withSwap.device("sdb1")));
+    // A refusal says which use makes it the system's.
+    EXPECT_EQ(withSwap.systemUseOf(*withSwap.device("sdb1")), "active swap (/dev/sdb1)");
+    EXPECT_EQ(withSwap.systemUseOf(*withSwap.device("sdb")), "sdb1 is active swap (/dev/sdb1)");
+    EXPECT_FALSE(withSwap.isSystemDevice(*withSwap.device("sdb")));
 }
 
 TEST(DiskutilParsing, VolumesStackedOnADeviceMakeItASystemDevice)
@@ -106,6 +110,8 @@ TEST(DiskutilParsing, VolumesStackedOnADeviceMakeItASystemDevice)
     EXPECT_TRUE(t.diskHoldsSystem(*t.device("sdc")));
     EXPECT_TRUE(t.isSystemDevice(*t.device("sdd")));
     EXPECT_TRUE(t.isSystemDevice(*t.device("sde1")));
+    EXPECT_EQ(t.systemUseOf(*t.device("sde1")), "active swap (/dev/dm-3)");
+    EXPECT_EQ(t.systemUseOf(*t.device("sdc2")), "mounted at /");
     EXPECT_FALSE(t.diskHoldsSystem(*t.device("sdf")));
     // The stacked volume's mount point is not the device's own: it is never unmounted by it.
     EXPECT_TRUE(t.device("sdc2")->mountPoints.isEmpty());
@@ -228,4 +234,31 @@ TEST(DiskutilParsing, AHelpersReasonIsAClauseWithoutItsNameOrPaths)
               "input string is too long");
     EXPECT_EQ(helperReason("/dev/loop3: No such device", "e2label", {"/dev/loop3", "N"}), "No such device");
     EXPECT_EQ(helperReason("", "eject", {"/dev/sdb"}), "");
+}
+
+TEST(DiskutilParsing, AFolderNameIsCutToTheNameLimitBetweenCharacters)
+{
+    const QString cjk = QString(120, QChar(0x6587));  // three bytes each
+    const QString accented = QStringLiteral("e\u0301");  // a letter and its accent, three bytes
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");  // four bytes, two UTF-16 units
+    struct Case
+    {
+        QString name;
+        QString suffix;
+        int limit;
+        QString expected;
+    };
+    const Case cases[] = {
+        {cjk, "", 255, cjk.left(85)},
+        {cjk, " 1", 255, cjk.left(84) + " 1"},
+        {"short", " 12", 255, "short 12"},
+        {"ab" + accented, "", 4, "ab"},
+        {"a" + emoji, "", 4, "a"},
+        {"a" + emoji, "", 5, "a" + emoji},
+        {emoji, "", 3, "Untitled"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected.toStdString());
+        EXPECT_EQ(diskutil::fittedFolderName(c.name, c.suffix, c.limit), c.expected);
+    }
 }

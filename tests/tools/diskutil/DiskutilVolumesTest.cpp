@@ -138,7 +138,7 @@ TEST(DiskutilVolumes, Ext4MountUnmountRenameReformatCheckAndEject)
 
     EXPECT_RUNS(du({"unmount", folder}));
     EXPECT_TRUE(toolvolume::mountedType(folder).isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(folder)) << "the folder the tool made is left behind";
+    EXPECT_TRUE(toolvolume::goneOrLeftEmpty(folder)) << "the folder the tool made is left holding something";
     EXPECT_NE(du({"unmount", v.kernelName()}).exitCode, 0) << "unmounting an unmounted volume succeeds";
 
     // A mounted volume follows its new name.
@@ -147,7 +147,7 @@ TEST(DiskutilVolumes, Ext4MountUnmountRenameReformatCheckAndEject)
     EXPECT_RUNS(du({"rename", label, renamed}));
     EXPECT_EQ(str(v.info(), "VolumeName"), renamed);
     EXPECT_EQ(str(v.info(), "MountPoint"), "/media/" + renamed);
-    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_TRUE(toolvolume::goneOrLeftEmpty(folder));
     EXPECT_TRUE(QFileInfo::exists("/media/" + renamed + "/keep.txt"));
 
     // Reformat keeps the type and the name, not the contents.
@@ -179,7 +179,7 @@ TEST(DiskutilVolumes, Ext4MountUnmountRenameReformatCheckAndEject)
     if (ejected.exitCode == 0)
         v.forget();  // the tool detached it; never detach a number another test may own now
     EXPECT_RUNS(ejected);
-    EXPECT_FALSE(QFileInfo::exists("/media/" + renamed));
+    EXPECT_TRUE(toolvolume::goneOrLeftEmpty("/media/" + renamed));
     EXPECT_FALSE(runOut("losetup", {"-a"}).contains(v.image().toUtf8()));
 }
 
@@ -281,44 +281,59 @@ TEST(DiskutilVolumes, ControlCharactersInALabelAreWrittenSoEveryReaderTakesThem)
     if (diskutil::findProgram("xmllint").isEmpty())
         GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
     const QString tag = uniqueLabel().right(6);
-    const QString label = QStringLiteral("a\x01" "b\x1b[2Jc") + tag;
-    ToolVolume v("ext4", 64, uniqueLabel());
-    ASSERT_VOLUME(v);
-    ASSERT_EQ(LoopVolume::run("e2label", {v.device(), label}), 0);
+    struct Case
+    {
+        QString label;
+        QByteArray visible;  // as a terminal shows it
+        QString folder;      // the mount folder's name
+    };
+    // Control characters, and the characters property lists write them as.
+    const QString escapes = QStringLiteral("h6bW") + QChar(0xFDD0) + QChar(0xFDDA) + QChar(0xFDEF) + tag.right(3);
+    const Case cases[] = {
+        {QStringLiteral("a\x01" "b\x1b[2Jc") + tag, "a\\x01b\\x1b[2Jc" + tag.toUtf8(), "ab[2Jc" + tag},
+        {escapes, escapes.toUtf8(), escapes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.visible.toStdString());
+        const QString& label = c.label;
+        ToolVolume v("ext4", 64, uniqueLabel());
+        ASSERT_VOLUME(v);
+        ASSERT_EQ(LoopVolume::run("e2label", {v.device(), label}), 0);
 
-    // Property lists: well-formed XML, and our reader gives every character back.
-    const platform::CommandResult info = du({"info", "-plist", v.kernelName()});
-    ASSERT_EQ(info.exitCode, 0);
-    EXPECT_EQ(strictXmlProblem(info.output), "");
-    const auto infoBack = platform::plist::parse(info.output);
-    ASSERT_TRUE(infoBack.has_value());
-    EXPECT_EQ(str(infoBack->toMap(), "VolumeName"), label);
-    const platform::CommandResult list = du({"list", "-plist"});
-    ASSERT_EQ(list.exitCode, 0);
-    EXPECT_EQ(strictXmlProblem(list.output), "");
-    const auto listBack = platform::plist::parse(list.output);
-    ASSERT_TRUE(listBack.has_value());
-    QString listed;
-    for (const QVariant& disk : listBack->toMap().value("AllDisksAndPartitions").toList())
-        if (str(disk.toMap(), "DeviceIdentifier") == v.kernelName())
-            listed = str(disk.toMap(), "VolumeName");
-    EXPECT_EQ(listed, label);
+        // Property lists: well-formed XML, and our reader gives every character back.
+        const platform::CommandResult info = du({"info", "-plist", v.kernelName()});
+        ASSERT_EQ(info.exitCode, 0);
+        EXPECT_EQ(strictXmlProblem(info.output), "");
+        const auto infoBack = platform::plist::parse(info.output);
+        ASSERT_TRUE(infoBack.has_value());
+        EXPECT_EQ(str(infoBack->toMap(), "VolumeName"), label);
+        const platform::CommandResult list = du({"list", "-plist"});
+        ASSERT_EQ(list.exitCode, 0);
+        EXPECT_EQ(strictXmlProblem(list.output), "");
+        const auto listBack = platform::plist::parse(list.output);
+        ASSERT_TRUE(listBack.has_value());
+        QString listed;
+        for (const QVariant& disk : listBack->toMap().value("AllDisksAndPartitions").toList())
+            if (str(disk.toMap(), "DeviceIdentifier") == v.kernelName())
+                listed = str(disk.toMap(), "VolumeName");
+        EXPECT_EQ(listed, label);
 
-    // Text for a terminal: the characters as visible escapes, none of them raw.
-    const QByteArray visible = "a\\x01b\\x1b[2Jc" + tag.toUtf8();
-    for (const QStringList& args : QList<QStringList>{{"info", v.kernelName()}, {"list"}}) {
-        SCOPED_TRACE(args.join(' ').toStdString());
-        const platform::CommandResult text = du(args);
-        EXPECT_TRUE(text.output.contains(visible)) << text.output.toStdString();
-        EXPECT_FALSE(hasControls(text.output, true));
+        // Text for a terminal: the characters as visible escapes, none of them raw.
+        for (const QStringList& args : QList<QStringList>{{"info", v.kernelName()}, {"list"}}) {
+            SCOPED_TRACE(args.join(' ').toStdString());
+            const platform::CommandResult text = du(args);
+            EXPECT_TRUE(text.output.contains(c.visible)) << text.output.toStdString();
+            EXPECT_FALSE(hasControls(text.output, true));
+        }
+
+        // The mount folder leaves control characters out; its name, read back
+        // from the property list, is the folder's own.
+        const platform::CommandResult mounted = du({"mount", v.kernelName()});
+        EXPECT_EQ(mounted.exitCode, 0) << mounted.errors.toStdString();
+        EXPECT_FALSE(hasControls(mounted.output, true));
+        EXPECT_EQ(str(v.info(), "MountPoint"), "/media/" + c.folder);
+        EXPECT_EQ(str(v.info(), "VolumeName"), label);
     }
-
-    // The mount folder leaves them out.
-    const platform::CommandResult mounted = du({"mount", v.kernelName()});
-    EXPECT_EQ(mounted.exitCode, 0) << mounted.errors.toStdString();
-    EXPECT_FALSE(hasControls(mounted.output, true));
-    EXPECT_EQ(str(v.info(), "MountPoint"), "/media/ab[2Jc" + tag);
-    EXPECT_EQ(str(v.info(), "VolumeName"), label);
 }
 
 TEST(DiskutilVolumes, SameLabelsGetTheirOwnFoldersAndNameNeitherAlone)
@@ -335,12 +350,41 @@ TEST(DiskutilVolumes, SameLabelsGetTheirOwnFoldersAndNameNeitherAlone)
     const QString second = str(b.info(), "MountPoint");
     EXPECT_EQ(first, "/media/" + label);
     EXPECT_EQ(second, "/media/" + label + " 1");
+    // A link at the next name, even one leading nowhere, is passed over.
+    const QString link = "/media/" + label + " 2";
+    ASSERT_TRUE(QFile::link("/nonexistent/" + label, link));
+    const std::shared_ptr<void> removeLink(nullptr, [&link](void*) { QFile::remove(link); });
+    ToolVolume c("ext4", 64, label);
+    ASSERT_VOLUME(c);
+    EXPECT_RUNS(du({"mount", c.kernelName()}));
+    EXPECT_EQ(str(c.info(), "MountPoint"), "/media/" + label + " 3");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
 
     const platform::CommandResult ambiguous = du({"unmount", label});
     EXPECT_NE(ambiguous.exitCode, 0);
     EXPECT_TRUE(ambiguous.errors.contains("ambiguous")) << ambiguous.errors.toStdString();
     EXPECT_EQ(str(a.info(), "MountPoint"), first);
     EXPECT_EQ(str(b.info(), "MountPoint"), second);
+}
+
+TEST(DiskutilVolumes, ALabelLongerThanAFolderNameTakesIsCutBetweenCharacters)
+{
+    SKIP_WITHOUT_LOOP_VOLUMES();
+    if (diskutil::findProgram("mkntfs").isEmpty() || diskutil::findProgram("ntfs-3g").isEmpty())
+        GTEST_SKIP() << "NTFS volumes cannot be made or mounted here";
+    // 120 characters of three bytes each, unique in their first ones.
+    QString label;
+    for (const QChar c : uniqueLabel())
+        label += QChar(char16_t(0x4E00 + c.unicode()));
+    while (label.size() < 120)
+        label += QChar(char16_t(0x6587));
+    ToolVolume v("ntfs", 64, label);
+    ASSERT_VOLUME(v);
+    ASSERT_EQ(str(v.info(), "VolumeName"), label);
+    const platform::CommandResult r = du({"mount", v.kernelName()});
+    EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+    // 85 characters are 255 bytes, the most a folder name has here.
+    EXPECT_EQ(str(v.info(), "MountPoint"), "/media/" + label.left(85));
 }
 
 TEST(DiskutilVolumes, SystemVolumesAndMissingFormattersAreRefused)
@@ -364,6 +408,25 @@ TEST(DiskutilVolumes, SystemVolumesAndMissingFormattersAreRefused)
             EXPECT_FALSE(r.errors.isEmpty());
     }
     EXPECT_EQ(toolvolume::mountedType("/").isEmpty(), false);
+
+    // An active swap is the system's too, and the refusal names it.
+    {
+        ToolVolume swap("", 64);
+        ASSERT_VOLUME(swap);
+        if (LoopVolume::run("mkswap", {swap.device()}) == 0 && LoopVolume::run("swapon", {swap.device()}) == 0) {
+            const std::shared_ptr<void> off(nullptr, [&swap](void*) { LoopVolume::run("swapoff", {swap.device()}); });
+            for (const QStringList& args : QList<QStringList>{{"eraseVolume", "ext4", "X", swap.kernelName()},
+                                                              {"unmount", swap.kernelName()},
+                                                              {"eject", swap.kernelName()}}) {
+                SCOPED_TRACE(args.join(' ').toStdString());
+                const platform::CommandResult r = du(args);
+                EXPECT_NE(r.exitCode, 0);
+                EXPECT_TRUE(r.errors.contains(QStringLiteral("holds a system volume (active swap (%1))").arg(swap.device()).toUtf8())
+                            || r.errors.contains(QStringLiteral("is a system volume (active swap (%1))").arg(swap.device()).toUtf8()))
+                    << r.errors.toStdString();
+            }
+        }
+    }
 
     if (!diskutil::findProgram("mkfs.hfsplus").isEmpty())
         return;

@@ -55,6 +55,15 @@ platform::CommandResult runPastOtherTests(const QStringList& args, qint64 own)
     return r;
 }
 
+bool goneOrLeftEmpty(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    return info.isDir() && !info.isSymLink() && QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+        && mountedType(folder).isEmpty();
+}
+
 QString mountedType(const QString& mountPoint)
 {
     for (const platform::MountEntry& m : platform::readMountTable())

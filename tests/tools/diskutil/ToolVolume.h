@@ -29,6 +29,10 @@ void releaseMounts(const QString& device);
 // made: it is waited out, for up to 10 s.
 platform::CommandResult runPastOtherTests(const QStringList& args, qint64 own = 0);
 
+// A folder the tool made for a mount is gone after the unmount, or, while
+// another mount namespace exists, left empty with nothing mounted there.
+bool goneOrLeftEmpty(const QString& folder);
+
 // The mount entry's file-system type of `mountPoint`, or empty.
 QString mountedType(const QString& mountPoint);
 
