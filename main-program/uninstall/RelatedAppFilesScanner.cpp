@@ -157,6 +157,10 @@ struct Finder
     // (google-chrome-beta's for google-chrome) claims the entry.
     bool claimedByOther(const QString& name, const QString& pattern) const
     {
+        // Named exactly as a program that stays: its settings, whoever else
+        // goes by that name.
+        if (RelatedAppFilesScanner::isOwnName(name, otherPatterns))
+            return true;
         const qsizetype own = QString(pattern).remove(' ').size();
         for (const QString& other : otherPatterns) {
             if (QString(other).remove(' ').size() > own && RelatedAppFilesScanner::isOwnName(name, {other}))
@@ -263,6 +267,8 @@ QDateTime RelatedAppFilesScanner::creationDate(const QString& path)
 
 QStringList RelatedAppFilesScanner::patternsFor(const AMAppItem& item)
 {
+    if (item.launcherOnly)
+        return {};
     const QString name = !item.name.isEmpty() ? item.name : item.executable;
     if (name.isEmpty())
         return {};
@@ -299,12 +305,15 @@ namespace {
 // The group of one item, without asking who owns its system matches: those
 // are appended to `systemCandidates` for one question about every group.
 AMAppGroup findRelated(const AMAppItemPtr& item, const RelatedRoots& roots, const QStringList& otherPatterns,
-                       QStringList& systemCandidates)
+                       const QStringList& moreNames, QStringList& systemCandidates)
 {
     AMAppGroup group{item};
-    const QStringList patterns = RelatedAppFilesScanner::patternsFor(*item);
-    if (patterns.isEmpty())
+    QStringList patterns = RelatedAppFilesScanner::patternsFor(*item);
+    if (patterns.isEmpty() || item->launcherOnly)
         return group;
+    for (const QString& name : moreNames)
+        if (!name.trimmed().isEmpty() && !RelatedAppFilesScanner::isOwnName(name, patterns))
+            patterns << name;
     // The home itself may lie behind a link (/home -> /data/home); its folders are taken as they are.
     const QString home = roots.home.isEmpty() ? QString() : realFolder(roots.home);
     QStringList ownNames = patterns;
@@ -337,12 +346,13 @@ AMAppGroup RelatedAppFilesScanner::relatedFilesToApplication(const AMAppItemPtr&
 
 QList<AMAppGroup> RelatedAppFilesScanner::relatedFilesToApplications(const AMAppItemList& items,
                                                                      const RelatedRoots& roots,
-                                                                     const QStringList& otherPatterns)
+                                                                     const QStringList& otherPatterns,
+                                                                     const QList<QStringList>& moreNames)
 {
     QList<AMAppGroup> groups;
     QStringList systemCandidates;
-    for (const auto& item : items)
-        groups << findRelated(item, roots, otherPatterns, systemCandidates);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        groups << findRelated(items[i], roots, otherPatterns, moreNames.value(i), systemCandidates);
     // What a package owns in the system folders is the package manager's.
     // dpkg reads its whole file database for each question: one for all.
     if (!systemCandidates.isEmpty()) {

@@ -39,13 +39,23 @@
 
 namespace {
 
-// Records of the other tabs' programs claim the leftovers named after them.
+bool samePackage(const AMAppItem& a, const AMAppItem& b)
+{
+    return a.kind == AppKind::Package && b.kind == AppKind::Package && !a.packageName.isEmpty()
+           && a.packageName == b.packageName;
+}
+
+// Records of the programs that stay claim the leftovers named after them;
+// another launcher of a package that goes is no program that stays.
 QStringList patternsOfOthers(const AMAppItemList& all, const AMAppItemList& chosen)
 {
     QStringList patterns;
-    for (const auto& item : all)
-        if (!chosen.contains(item))
-            patterns += RelatedAppFilesScanner::patternsFor(*item);
+    for (const auto& item : all) {
+        if (chosen.contains(item)
+            || std::any_of(chosen.begin(), chosen.end(), [&](const AMAppItemPtr& c) { return samePackage(*c, *item); }))
+            continue;
+        patterns += RelatedAppFilesScanner::patternsFor(*item);
+    }
     return patterns;
 }
 
@@ -749,12 +759,13 @@ QString UninstallViewController::listSizeOf(const AMAppItem& record)
 
 QList<UninstallViewController::PreparedRemoval>
 UninstallViewController::prepareRemoval(const AMAppItemList& records, const QList<QStringList>& otherEntries,
-                                        const PackageTools& tools, const RelatedRoots& roots,
-                                        const QStringList& others)
+                                        const QList<QStringList>& moreNames, const PackageTools& tools,
+                                        const RelatedRoots& roots, const QStringList& others)
 {
     RelatedRoots withTools = roots;
     withTools.tools = tools;
-    const QList<AMAppGroup> groups = RelatedAppFilesScanner::relatedFilesToApplications(records, withTools, others);
+    const QList<AMAppGroup> groups = RelatedAppFilesScanner::relatedFilesToApplications(records, withTools, others,
+                                                                                         moreNames);
     QList<PreparedRemoval> prepared;
     for (qsizetype i = 0; i < records.size(); ++i) {
         PreparedRemoval p;
@@ -849,6 +860,29 @@ QList<QStringList> UninstallViewController::otherEntriesOf(const AMAppItemList& 
     return entries;
 }
 
+QList<QStringList> UninstallViewController::packageNamesOf(const AMAppItemList& records) const
+{
+    // Whichever launcher removes a package, the settings named after any of
+    // its launchers (or after the package) go with it.
+    QList<QStringList> names;
+    for (const auto& record : records) {
+        QStringList n;
+        if (record->kind == AppKind::Package && !record->packageName.isEmpty()) {
+            n << record->packageName;
+            for (int tab = 0; tab < 3; ++tab)
+                for (const auto& other : fullList(tab))
+                    if (other != record && samePackage(*record, *other)) {
+                        n += RelatedAppFilesScanner::patternsFor(*other);
+                        if (!other->executable.isEmpty())
+                            n << other->executable;
+                    }
+            n.removeDuplicates();
+        }
+        names << n;
+    }
+    return names;
+}
+
 QStringList UninstallViewController::otherPatterns(const AMAppItemList& records) const
 {
     AMAppItemList everything = m_allApplications;
@@ -859,7 +893,8 @@ QStringList UninstallViewController::otherPatterns(const AMAppItemList& records)
 
 QList<AMAppGroup> UninstallViewController::groupsFor(const AMAppItemList& records)
 {
-    return applyPrepared(prepareRemoval(records, otherEntriesOf(records), m_setup.tools, m_roots, otherPatterns(records)));
+    return applyPrepared(prepareRemoval(records, otherEntriesOf(records), packageNamesOf(records), m_setup.tools,
+                                        m_roots, otherPatterns(records)));
 }
 
 void UninstallViewController::setBusy(bool busy)
@@ -887,8 +922,9 @@ void UninstallViewController::confirmRemovalOf(const AMAppItemList& records)
     const RelatedRoots roots = m_roots;
     const QStringList others = otherPatterns(records);
     const QList<QStringList> otherEntries = otherEntriesOf(records);
-    platform::runInBackground(this, [records, otherEntries, tools, roots, others] {
-        return prepareRemoval(records, otherEntries, tools, roots, others);
+    const QList<QStringList> moreNames = packageNamesOf(records);
+    platform::runInBackground(this, [records, otherEntries, moreNames, tools, roots, others] {
+        return prepareRemoval(records, otherEntries, moreNames, tools, roots, others);
     }, [this](QList<PreparedRemoval> prepared) {
         setBusy(false);
         showSelectListWindiwWith(applyPrepared(prepared));

@@ -143,9 +143,10 @@ private:
     };
     // `otherEntries`: for each record, the entries of its program that other
     // rows stand for, offered in its group.
+    // `moreNames`: for each record, further names its leftovers carry.
     static QList<PreparedRemoval> prepareRemoval(const AMAppItemList& records, const QList<QStringList>& otherEntries,
-                                                 const PackageTools& tools, const RelatedRoots& roots,
-                                                 const QStringList& others);
+                                                 const QList<QStringList>& moreNames, const PackageTools& tools,
+                                                 const RelatedRoots& roots, const QStringList& others);
     static QList<AMAppGroup> applyPrepared(const QList<PreparedRemoval>& prepared);
     static QString listSizeOf(const AMAppItem& record);
     // The package manager's plan for each package, by name; seconds each.
@@ -159,6 +160,7 @@ private:
     static QHash<QString, PackagePlan> planRemovals(const QStringList& packages, const PackageTools& tools);
     QStringList otherPatterns(const AMAppItemList& records) const;
     QList<QStringList> otherEntriesOf(const AMAppItemList& records) const;
+    QList<QStringList> packageNamesOf(const AMAppItemList& records) const;
     void confirmRemovalOf(const AMAppItemList& records);
     void setBusy(bool busy);
 

@@ -95,6 +95,72 @@ protected:
         roots.tools = setup.tools;
     }
 
+    // Packages whose files are `owned` (path -> package): installed until
+    // apt-get -y removes or purges one (a mark in the tree says so), held when
+    // named in `held`; apt-get -s plans each alone.
+    void packagesOwning(const QHash<QString, QString>& owned, const QStringList& held = {})
+    {
+        QString cases;
+        for (auto it = owned.begin(); it != owned.end(); ++it)
+            cases += "    '" + it.key() + "') echo '" + it.value() + ": " + it.key() + "';;\n";
+        QHash<QString, QStringList> files;
+        for (auto it = owned.begin(); it != owned.end(); ++it)
+            files[it.value()] << "'" + it.key() + "'";
+        QString removals;
+        for (auto it = files.begin(); it != files.end(); ++it)
+            removals += "  " + it.key() + ") rm -f " + it.value().join(' ') + ";;\n";
+        const QString marks = tree.folder("marks");
+        pkgDpkg = std::make_unique<FakeTool>(
+            "dpkg-query", "echo \"$*\" >> \"$LOG\"\n"
+                          "if [ \"$1\" = -S ]; then shift 2; for p; do case \"$p\" in\n" + cases + "  esac; done; exit 0; fi\n"
+                          "state() { if [ -e '" + marks + "/'\"$1\" ]; then echo config-files; else echo installed; fi; }\n"
+                          "if [ \"$2\" = '-f=${db:Status-Status}' ]; then state \"$4\"; exit 0; fi\n"
+                          "case \"$2\" in -f=@@*) exit 0;; esac\n"
+                          "shift 3; for p; do want=install; case ' " + held.join(' ') + " ' in *\" $p \"*) want=hold;; esac\n"
+                          "printf '%s\\t%s\\t1.0\\t10\\tno\\toptional\\t%s\\t%s\\n' \"$p\" \"$p\" \"$(state \"$p\")\" \"$want\"; done\n");
+        pkgApt = std::make_unique<FakeTool>(
+            "apt-get", "echo \"$*\" >> \"$LOG\"\n"
+                       "for p; do :; done\n"
+                       "case \"$*\" in -s*) echo \"Remv $p [1.0]\"; exit 0;; esac\n"
+                       "touch '" + marks + "/'\"$p\"\ncase \"$p\" in\n" + removals + "esac\n");
+        setup.tools.dpkgQuery = pkgDpkg->path();
+        setup.tools.aptGet = pkgApt->path();
+        roots.tools = setup.tools;
+    }
+
+    // An executable file in the tree.
+    QString program(const QString& rel)
+    {
+        const QString path = tree.file(rel, "#!/bin/sh\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+
+    // Confirms with what `look` leaves ticked once the plan is in, and
+    // returns the end view's message.
+    QString removeWith(UninstallViewController& screen, const std::function<void()>& start,
+                       const std::function<void(MakeSureUninstallViewController*)>& look = {})
+    {
+        QString message;
+        screen.setPanelRunner([&](PanelController* controller) {
+            if (auto* confirm = qobject_cast<MakeSureUninstallViewController*>(controller)) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !confirm->planPending(); }, 10000));
+                if (look)
+                    look(confirm);
+                confirm->clickedDeleteBtn();
+            } else if (auto* progress = qobject_cast<UninstallProgressViewController*>(controller)) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return progress->endShown() && !progress->messageText().isEmpty(); },
+                                            10000));
+                message = progress->messageText();
+            }
+            delete controller;
+        });
+        QSignalSpy removed(&screen, &UninstallViewController::removalEnded);
+        start();
+        EXPECT_TRUE(removed.wait(15000));
+        return message;
+    }
+
     std::unique_ptr<UninstallViewController> scanned()
     {
         auto screen = std::make_unique<UninstallViewController>(setup, roots, false);
@@ -111,6 +177,23 @@ protected:
         return s.model()->index(row, column);
     }
 };
+
+AMAppItemPtr recordAt(const UninstallViewController& s, const QString& path)
+{
+    for (const auto& item : s.fullList(0))
+        if (item->path == path)
+            return item;
+    return nullptr;
+}
+
+// Each record of the group with whether it starts ticked, by path.
+QHash<QString, bool> ticks(const AMAppGroup& group)
+{
+    QHash<QString, bool> out;
+    for (const auto& r : group)
+        out.insert(r->path, r->defaultTicked);
+    return out;
+}
 
 int rowOf(const UninstallViewController& s, const QString& name)
 {
@@ -877,4 +960,91 @@ TEST_F(UninstallScreen, QuittingDuringARemovalAsksFirstAndQuitsOnceItHasEnded)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isVisible(); }, 5000));
     EXPECT_TRUE(screen->lastRun()->isDone());
     EXPECT_TRUE(pkgApt->log().contains("-y remove pkg"));
+}
+
+TEST_F(UninstallScreen, ALauncherThatIsNotItsProgramsOwnGoesAloneAndLeavesTheProgramsSettings)
+{
+    const QString calc = program("usr/bin/calc");
+    const QString calcEntry = tree.file("usr/share/applications/calc.desktop", entry("Calc", calc));
+    packagesOwning({{calcEntry, "calc"}, {calc, "calc"}});
+    // Named as the program: a wrapper of the user's, a file opened with it,
+    // and a profile of it (as the program writes such launchers itself).
+    const QString wrapper = program("home/bin/calc.sh");
+    const QString mine = tree.file("home/.local/share/applications/my-calc.desktop", entry("Calc", wrapper));
+    const QString opensFile = tree.file("home/.local/share/applications/calc-sums.desktop",
+                                        entry("Calc", calc + " --new-instance " + tree / "home/Documents/sums.txt"));
+    QStringList profiles;
+    for (const QString& exec : {calc + " --profile-directory=Work", calc + " -P Work", calc + " --user-data-dir=/tmp/w",
+                                calc + " --class=CalcWork"})
+        profiles << tree.file(QString("home/.local/share/applications/calc-work%1.desktop").arg(profiles.size()),
+                              entry("Calc Work", exec));
+    const QString settings = tree.file("home/.config/calc/settings", "s");
+    const QString state = tree.file("home/.local/state/calc/history", "h");
+    auto screen = scanned();
+
+    for (const QString& launcher : QStringList{mine, opensFile} + profiles) {
+        const AMAppItemPtr record = recordAt(*screen, launcher);
+        ASSERT_TRUE(record) << launcher.toStdString();
+        EXPECT_EQ(record->kind, AppKind::Path) << launcher.toStdString();
+        EXPECT_EQ(record->packageName, "") << launcher.toStdString();
+        // The launcher alone: none of the program's settings, ticked or not.
+        EXPECT_EQ(screen->groupsFor({record}).value(0).size(), 1) << launcher.toStdString();
+    }
+    // The program's own launcher still takes its settings: the others' names claim nothing.
+    const auto own = ticks(screen->groupsFor({recordAt(*screen, calcEntry)}).value(0));
+    EXPECT_TRUE(own.value(QFileInfo(settings).path())) << own.keys().join(' ').toStdString();
+    EXPECT_TRUE(own.value(QFileInfo(state).path()));
+
+    // Another program named as one that stays never ticks the settings of the one that stays.
+    tree.file("home/.local/share/applications/calc-image.desktop", entry("Calc", image));
+    screen->refButtonAction();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isScan(); }, 10000));
+    const auto imageGroup = ticks(screen->groupsFor({recordAt(*screen, image)}).value(0));
+    EXPECT_TRUE(imageGroup.contains(QFileInfo(settings).path()));
+    EXPECT_FALSE(imageGroup.value(QFileInfo(settings).path()));
+
+    // Uninstall with the default ticks: the launcher goes, the program and its settings stay.
+    const QString message = removeWith(*screen, [&] {
+        screen->trashClicked(cell(*screen, int(screen->showList().indexOf(recordAt(*screen, mine))),
+                                  UninstallTableModel::Trash));
+    });
+    EXPECT_FALSE(QFileInfo::exists(mine));
+    EXPECT_TRUE(QFileInfo::exists(wrapper));
+    EXPECT_TRUE(QFileInfo::exists(settings));
+    EXPECT_TRUE(QFileInfo::exists(state));
+    EXPECT_FALSE(pkgApt->log().contains("remove")) << pkgApt->log().toStdString();
+    EXPECT_TRUE(message.startsWith("Tarnwick Vantoly has successfully removed")) << message.toStdString();
+}
+
+TEST_F(UninstallScreen, WhicheverLauncherRemovesAPackageTheLeftoversOfAllItsLaunchersGoWithIt)
+{
+    const QString pad = program("usr/bin/pad");
+    const QString padEntry = tree.file("usr/share/applications/org.ex.pad.desktop", entry("Pad", pad));
+    const QString settingsEntry = tree.file("usr/share/applications/org.ex.pad-settings.desktop",
+                                            entry("Pad Settings", pad + " --preferences"));
+    packagesOwning({{padEntry, "pad"}, {settingsEntry, "pad"}, {pad, "pad"}});
+    const QString config = tree.file("home/.config/Pad/pad.rc", "r");
+    const QString data = tree.file("home/.local/share/pad/sessions", "d");
+    auto screen = scanned();
+    const AMAppItemPtr second = recordAt(*screen, settingsEntry);
+    ASSERT_TRUE(second);
+    ASSERT_EQ(second->packageName, "pad");
+
+    QHash<QString, bool> offered;
+    const QString message = removeWith(*screen, [&] {
+        CheckButtonCell box;
+        screen->clickButtonAction(&box, cell(*screen, int(screen->showList().indexOf(second)), UninstallTableModel::CheckBox));
+        screen->uninstallAppButtonAction();
+    }, [&](MakeSureUninstallViewController* confirm) {
+        for (const AMAppGroup& group : confirm->allRelaltedFiles())
+            for (const AMAppItemPtr& r : group)
+                offered.insert(r->path, confirm->isTicked(r.get()));
+    });
+    EXPECT_TRUE(offered.value(QFileInfo(config).path())) << offered.keys().join(' ').toStdString();
+    EXPECT_TRUE(offered.value(QFileInfo(data).path()));
+    EXPECT_TRUE(pkgApt->log().contains("-y remove pad")) << pkgApt->log().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(config));
+    EXPECT_FALSE(QFileInfo::exists(data));
+    EXPECT_TRUE(message.startsWith("Tarnwick Vantoly has successfully removed")) << message.toStdString();
+    EXPECT_EQ(recordAt(*screen, padEntry), nullptr);
 }
