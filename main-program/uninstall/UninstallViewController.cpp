@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -232,10 +233,7 @@ bool UninstallViewController::eventFilter(QObject* watched, QEvent* event)
             return false;
         // Ended at once, apt and dpkg would go on with nobody told how it ended.
         event->ignore();
-        if (!m_quitWhenDone && m_quitAsker && m_quitAsker()) {
-            m_quitWhenDone = true;
-            platform::log(QStringLiteral("Uninstaller: quitting once the removal has ended"));
-        }
+        askToQuit();
         return true;
     }
     CustomTableView* table = ui->listViewTabel;
@@ -1022,37 +1020,94 @@ void UninstallViewController::showSelectListWindiwWith(const QList<AMAppGroup>& 
     }
 }
 
+void UninstallViewController::askToQuit()
+{
+    if (m_asking || quitsWhenDone())
+        return;  // one question, once per removal
+    const quint64 asked = m_runSerial;
+    m_asking = true;
+    const bool quit = m_quitAsker && m_quitAsker();
+    m_asking = false;
+    const bool pending = std::exchange(m_endViewPending, false);
+    if (quit && asked == m_runSerial && removalRunning()) {
+        m_quitAfterRun = asked;
+        platform::log(QStringLiteral("Uninstaller: quitting once the removal has ended"));
+    } else if (quit) {
+        quitNow();  // the removal it was asked about has ended meanwhile
+    } else if (pending) {
+        QTimer::singleShot(0, this, &UninstallViewController::showEndView);
+    }
+}
+
+void UninstallViewController::quitNow()
+{
+    if (m_progress)
+        m_progress->closePanel();
+    if (m_watchedWindow)
+        QTimer::singleShot(0, m_watchedWindow.data(), [w = m_watchedWindow] {
+            if (w)
+                w->close();
+        });
+}
+
+void UninstallViewController::showEndView()
+{
+    // The removal ended after its panel was closed: its end is shown all the same.
+    if (!m_run || !m_run->isDone() || m_progress)
+        return;
+    auto* progress = new UninstallProgressViewController;
+    m_progress = progress;
+    connect(progress, &UninstallProgressViewController::quitRequested, this, &UninstallViewController::askToQuit);
+    progress->showEnd(m_run->endMessage());
+    m_panelRunner(progress);
+}
+
 void UninstallViewController::uninstallConfirmed(const AMAppItemList& tickedRecords, const AMAppItemList& kept)
 {
-    // The progress panel opens once the confirmation has gone.
+    // The progress panel opens once the confirmation has gone; meanwhile the
+    // screen is busy, so no other confirmation can start and be dropped.
+    setBusy(true);
     QTimer::singleShot(500, this, [this, tickedRecords, kept] { startRun(tickedRecords, kept); });
 }
 
 void UninstallViewController::startRun(const AMAppItemList& tickedRecords, const AMAppItemList& kept)
 {
-    if (m_run && !m_run->isDone())
-        return;  // one removal at a time; the busy look keeps the buttons off meanwhile
+    if (m_run && !m_run->isDone()) {
+        platform::log(QStringLiteral("Uninstaller: a removal was asked for while another went on"));
+        return;  // the busy look keeps every way to a second removal off meanwhile
+    }
     m_run = std::make_unique<UninstallRun>();
+    const quint64 serial = ++m_runSerial;
     m_progressClosed = false;
+    m_progressClosedEarly = false;
+    m_endViewPending = false;
     auto* progress = new UninstallProgressViewController;
+    m_progress = progress;
     UninstallRun* run = m_run.get();
     connect(run, &UninstallRun::progressed, progress, &UninstallProgressViewController::changeProgressValue);
     connect(run, &UninstallRun::working, progress, &UninstallProgressViewController::showWorking);
     connect(run, &UninstallRun::ended, progress, [progress, run] { progress->changeLabel(run->endMessage()); });
+    connect(progress, &UninstallProgressViewController::quitRequested, this, &UninstallViewController::askToQuit);
     connect(run, &UninstallRun::ended, this, &UninstallViewController::finishRunIfDone);
-    connect(run, &UninstallRun::ended, this, [this] {
+    connect(run, &UninstallRun::ended, this, [this, serial] {
         // Its end is in the log (UninstallRun records it); now the quit goes ahead.
-        if (m_quitWhenDone && m_watchedWindow)
-            QTimer::singleShot(0, m_watchedWindow.data(), [w = m_watchedWindow] {
-                if (w)
-                    w->close();
-            });
+        if (m_quitAfterRun == serial) {
+            quitNow();
+            return;
+        }
+        if (!m_progressClosedEarly)
+            return;
+        if (m_asking)
+            m_endViewPending = true;  // shown once the question is answered
+        else
+            QTimer::singleShot(0, this, &UninstallViewController::showEndView);
     });
     run->executor().setTools(m_setup.tools);
     run->doRemove(tickedRecords, kept);
     setBusy(true);
     m_panelRunner(progress);
     m_progressClosed = true;
+    m_progressClosedEarly = !run->isDone();
     finishRunIfDone();
 }
 

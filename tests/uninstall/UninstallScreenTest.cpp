@@ -98,7 +98,8 @@ protected:
     // Packages whose files are `owned` (path -> package): installed until
     // apt-get -y removes or purges one (a mark in the tree says so), held when
     // named in `held`; apt-get -s plans each alone.
-    void packagesOwning(const QHash<QString, QString>& owned, const QStringList& held = {})
+    void packagesOwning(const QHash<QString, QString>& owned, const QStringList& held = {},
+                        const QString& beforeRemoval = {})
     {
         QString cases;
         for (auto it = owned.begin(); it != owned.end(); ++it)
@@ -122,7 +123,7 @@ protected:
             "apt-get", "echo \"$*\" >> \"$LOG\"\n"
                        "for p; do :; done\n"
                        "case \"$*\" in -s*) echo \"Remv $p [1.0]\"; exit 0;; esac\n"
-                       "touch '" + marks + "/'\"$p\"\ncase \"$p\" in\n" + removals + "esac\n");
+                       + beforeRemoval + "\ntouch '" + marks + "/'\"$p\"\ncase \"$p\" in\n" + removals + "esac\n");
         setup.tools.dpkgQuery = pkgDpkg->path();
         setup.tools.aptGet = pkgApt->path();
         roots.tools = setup.tools;
@@ -1047,4 +1048,54 @@ TEST_F(UninstallScreen, WhicheverLauncherRemovesAPackageTheLeftoversOfAllItsLaun
     EXPECT_FALSE(QFileInfo::exists(data));
     EXPECT_TRUE(message.startsWith("Tarnwick Vantoly has successfully removed")) << message.toStdString();
     EXPECT_EQ(recordAt(*screen, padEntry), nullptr);
+}
+
+TEST_F(UninstallScreen, QuitWhenDoneAppliesToTheRemovalItWasAskedAboutAndAnEndSeenByNoOneIsShown)
+{
+    QHash<QString, QString> owned;
+    for (const char* name : {"one", "two"})
+        owned.insert(tree.file(QString("usr/share/applications/%1.desktop").arg(name), entry(name, program(QString("usr/bin/") + name))), name);
+    packagesOwning(owned, {}, "sleep 1");
+    auto screen = scanned();
+    screen->show();
+    // The progress panel is closed at once; an end view that comes later is read.
+    int progressPanels = 0;
+    QString endSeen;
+    screen->setPanelRunner([&](PanelController* controller) {
+        if (auto* confirm = qobject_cast<MakeSureUninstallViewController*>(controller)) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !confirm->planPending(); }, 10000));
+            confirm->clickedDeleteBtn();
+        } else if (auto* progress = qobject_cast<UninstallProgressViewController*>(controller)) {
+            ++progressPanels;
+            if (progress->endShown())
+                endSeen = progress->messageText();
+        }
+        delete controller;
+    });
+    // The question is answered only after the removal has ended: the program quits then.
+    int asked = 0;
+    screen->setQuitAsker([&] {
+        ++asked;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->lastRun()->isDone(); }, 10000));
+        return true;
+    });
+    screen->trashClicked(cell(*screen, rowOf(*screen, "one"), UninstallTableModel::Trash));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->removalRunning(); }, 10000));
+    EXPECT_FALSE(screen->close());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->isVisible(); }, 5000));
+    EXPECT_EQ(progressPanels, 1);  // quitting, its end view is not put up
+
+    // The next removal, with no quit asked, leaves the program open, and its
+    // end view appears when it ends although its panel was closed.
+    screen->show();
+    QSignalSpy removed(screen.get(), &UninstallViewController::removalEnded);
+    screen->trashClicked(cell(*screen, rowOf(*screen, "two"), UninstallTableModel::Trash));
+    ASSERT_TRUE(removed.wait(15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return progressPanels == 3; }, 5000));
+    EXPECT_TRUE(endSeen.startsWith("Tarnwick Vantoly has successfully removed")) << endSeen.toStdString();
+    QTest::qWait(200);
+    EXPECT_TRUE(screen->isVisible());
+    EXPECT_FALSE(screen->quitsWhenDone());
+    EXPECT_EQ(asked, 1);
 }
