@@ -224,6 +224,22 @@ bool AsMDeleteExecutor::planPackageRemoval(AMAppItem& item, const PackageTools& 
     }
     const auto infos = packageInfo(removes, tools);
     uint64_t bytes = 0;
+    // apt refuses to change a held package without being told to: shown as
+    // held, with what releases it, rather than left to fail in apt's words.
+    item.heldPackages.clear();
+    for (const QString& name : removes)
+        if (infos.value(name).held)
+            item.heldPackages << name;
+    if (!item.heldPackages.isEmpty()) {
+        const QString held = item.heldPackages.join(QStringLiteral(", "));
+        item.failReason = QStringLiteral("%1 %2 held (apt-mark hold), so the package manager keeps %3 as %4; "
+                                         "\"apt-mark unhold %5\" releases %3")
+                              .arg(held, item.heldPackages.size() > 1 ? QStringLiteral("are") : QStringLiteral("is"),
+                                   item.heldPackages.size() > 1 ? QStringLiteral("them") : QStringLiteral("it"),
+                                   item.heldPackages.size() > 1 ? QStringLiteral("they are") : QStringLiteral("it is"),
+                                   item.heldPackages.join(' '));
+        return false;
+    }
     for (const QString& name : removes) {
         if (infos.value(name).isProtected()) {
             item.failReason = QStringLiteral("removing it would remove %1, which the system needs").arg(name);

@@ -47,7 +47,7 @@ QHash<QString, PackageInfo> packageInfo(const QStringList& packages, const Packa
     if (packages.isEmpty())
         return infos;
     const QString format = QStringLiteral(
-        "${binary:Package}\\t${Package}\\t${Version}\\t${Installed-Size}\\t${Essential}\\t${Priority}\\t${db:Status-Status}\\n");
+        "${binary:Package}\\t${Package}\\t${Version}\\t${Installed-Size}\\t${Essential}\\t${Priority}\\t${db:Status-Status}\\t${db:Status-Want}\\n");
     const auto r = platform::runCommand(tools.dpkgQuery,
                                         QStringList{QStringLiteral("-W"), QStringLiteral("-f=") + format,
                                                     QStringLiteral("--")} + packages,
@@ -65,6 +65,7 @@ QHash<QString, PackageInfo> packageInfo(const QStringList& packages, const Packa
         info.essential = f[4] == QLatin1String("yes");
         info.priority = f[5];
         info.status = f[6];
+        info.held = f.value(7) == QLatin1String("hold");
         // Asked by either spelling, found by either.
         infos.insert(f[0], info);
         infos.insert(f[1], info);

@@ -25,6 +25,7 @@ struct PackageInfo
     bool essential = false;
     QString priority;
     QString status;  // "installed", "config-files", ...
+    bool held = false;  // apt-mark hold: apt changes it only when told to
 
     // A package the system cannot do without: never offered for removal.
     bool isProtected() const

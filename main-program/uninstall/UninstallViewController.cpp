@@ -941,6 +941,7 @@ QHash<QString, UninstallViewController::PackagePlan> UninstallViewController::pl
         plan.removes = record.alsoRemoves;
         plan.bytes = record.planBytes;
         plan.failReason = record.failReason;
+        plan.held = record.heldPackages;
         plans.insert(name, plan);
     }
     return plans;
@@ -980,6 +981,7 @@ void UninstallViewController::showSelectListWindiwWith(const QList<AMAppGroup>& 
             item->blocked = false;
             item->defaultTicked = true;
             item->alsoRemoves.clear();
+            item->heldPackages.clear();
             item->failReason.clear();
             planned << item;
             if (!packages.contains(item->packageName))
@@ -1005,6 +1007,7 @@ void UninstallViewController::showSelectListWindiwWith(const QList<AMAppGroup>& 
                 item->blocked = !plan.possible;
                 item->defaultTicked = plan.possible;
                 item->failReason = plan.failReason;
+                item->heldPackages = plan.held;
             }
             if (shown)
                 shown->planArrived();

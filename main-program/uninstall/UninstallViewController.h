@@ -158,6 +158,7 @@ private:
         QStringList removes;
         uint64_t bytes = 0;
         QString failReason;
+        QStringList held;
     };
     static QHash<QString, PackagePlan> planRemovals(const QStringList& packages, const PackageTools& tools);
     QStringList otherPatterns(const AMAppItemList& records) const;

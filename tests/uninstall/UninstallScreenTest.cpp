@@ -1099,3 +1099,40 @@ TEST_F(UninstallScreen, QuitWhenDoneAppliesToTheRemovalItWasAskedAboutAndAnEndSe
     EXPECT_FALSE(screen->quitsWhenDone());
     EXPECT_EQ(asked, 1);
 }
+
+TEST_F(UninstallScreen, AHeldPackageIsShownHeldInThePlanAndCannotBeTicked)
+{
+    QHash<QString, QString> owned;
+    for (const char* name : {"held", "free"})
+        owned.insert(tree.file(QString("usr/share/applications/%1.desktop").arg(name), entry(name, program(QString("usr/bin/") + name))), name);
+    packagesOwning(owned, {"held"});
+    auto screen = scanned();
+    CheckButtonCell box;
+    for (const char* name : {"held", "free"})
+        screen->clickButtonAction(&box, cell(*screen, rowOf(*screen, name), UninstallTableModel::CheckBox));
+    QString plan, heldText;
+    bool heldTicked = true, heldTickedAfterClick = true;
+    const QString message = removeWith(*screen, [&] { screen->uninstallAppButtonAction(); },
+                                       [&](MakeSureUninstallViewController* confirm) {
+        const auto& groups = confirm->allRelaltedFiles();
+        ASSERT_EQ(groups.size(), 2);
+        const int h = groups[0][0]->packageName == "held" ? 0 : 1;
+        heldTicked = confirm->isTicked(groups[h][0].get());
+        auto* model = confirm->outlineView()->model();
+        const QModelIndex row = model->index(0, 0, model->index(h, 0));
+        confirm->selectRemoveLanguage(row);
+        confirm->selectRemoveLanguage(model->index(h, 0));
+        heldTickedAfterClick = confirm->isTicked(groups[h][0].get());
+        heldText = model->index(0, 1, model->index(h, 0)).data().toString();
+        plan = confirm->planText();
+    });
+    EXPECT_FALSE(heldTicked);
+    EXPECT_FALSE(heldTickedAfterClick);
+    EXPECT_EQ(plan, "Packages to be removed: free\nHeld, so not removed: held. A held package stays as it is until "
+                    "its hold is released (apt-mark unhold).");
+    EXPECT_TRUE(heldText.contains("cannot be removed: held is held (apt-mark hold)")) << heldText.toStdString();
+    EXPECT_TRUE(pkgApt->log().contains("-y remove free"));
+    EXPECT_FALSE(pkgApt->log().contains("-y remove held")) << pkgApt->log().toStdString();
+    EXPECT_TRUE(message.contains("held is held (apt-mark hold)")) << message.toStdString();
+    EXPECT_FALSE(message.contains("successfully")) << message.toStdString();
+}
