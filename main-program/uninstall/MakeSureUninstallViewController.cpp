@@ -29,6 +29,9 @@ constexpr int kRowHeight = 40;
 QString recordText(const AMAppItem& item)
 {
     QString text = item.path;
+    if (item.kind == AppKind::PackageConfig && item.configFiles.isEmpty())
+        return QStringLiteral("dpkg's record of package %1 (it has a removal script, so only a purge ends it)")
+            .arg(item.packageName);
     if (item.kind == AppKind::PackageConfig)
         return QStringLiteral("configuration files of package %1: %2")
             .arg(item.packageName, item.configFiles.join(QStringLiteral(", ")));

@@ -3,6 +3,8 @@
 #include "platform/ExternalCommand.h"
 #include "platform/Log.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -188,4 +190,15 @@ bool packageInstalled(const QString& package, const PackageTools& tools)
     if (!r.started || r.timedOut)
         return true;
     return r.exitCode == 0 && r.output.trimmed() == "installed";
+}
+
+bool hasPurgeScript(const QString& package, const PackageTools& tools)
+{
+    if (package.isEmpty() || package.contains('/') || tools.dpkgInfoDir.isEmpty())
+        return false;
+    const QString bare = package.section(':', 0, 0);
+    if (QFileInfo::exists(tools.dpkgInfoDir + '/' + bare + QStringLiteral(".postrm")))
+        return true;
+    // A package of several architectures names its files "<name>:<arch>.postrm".
+    return !QDir(tools.dpkgInfoDir).entryList({bare + QStringLiteral(":*.postrm")}, QDir::Files).isEmpty();
 }

@@ -15,6 +15,8 @@ struct PackageTools
     // How long a removal waits for the package manager's lock that another
     // program holds before it gives up and says so; 0 gives up at once.
     int lockWaitSeconds = 0;
+    // dpkg's control files of the installed packages (maintainer scripts).
+    QString dpkgInfoDir = QStringLiteral("/var/lib/dpkg/info");
 };
 
 struct PackageInfo
@@ -64,3 +66,8 @@ QStringList aptLockOptions(const PackageTools& tools);
 
 // True while dpkg still has the package installed (not merely its config files).
 bool packageInstalled(const QString& package, const PackageTools& tools);
+
+// Does the package have a removal script dpkg runs again on a purge? Then
+// dpkg keeps its record (status 'rc') after a removal, as it does for
+// configuration files.
+bool hasPurgeScript(const QString& package, const PackageTools& tools);

@@ -84,6 +84,8 @@ namespace {
 
 QString describe(const AMAppItem& item)
 {
+    if (item.kind == AppKind::PackageConfig && item.configFiles.isEmpty())
+        return QStringLiteral("dpkg's record of the package %1").arg(item.packageName);
     if (item.kind == AppKind::PackageConfig)
         return QStringLiteral("the configuration files of the package %1 (%2)")
             .arg(item.packageName, item.configFiles.join(QStringLiteral(", ")));
@@ -150,7 +152,10 @@ QString UninstallRun::endMessage() const
             || (item->kind == AppKind::Package && packagesGone.contains(item->packageName)))
             continue;
         told.insert(key);
-        if (item->kind == AppKind::PackageConfig)
+        if (item->kind == AppKind::PackageConfig && item->configFiles.isEmpty())
+            configKept << QStringLiteral("dpkg keeps a record of the package %1 (state 'rc'); only a purge removes it.")
+                              .arg(item->packageName);
+        else if (item->kind == AppKind::PackageConfig)
             configKept << QStringLiteral("The configuration files of the package %1 stayed: %2.")
                               .arg(item->packageName, item->configFiles.join(QStringLiteral(", ")));
         else

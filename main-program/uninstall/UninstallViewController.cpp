@@ -792,7 +792,10 @@ UninstallViewController::prepareRemoval(const AMAppItemList& records, const QLis
     const auto conffiles = packageConffiles(packages, tools);
     for (PreparedRemoval& p : prepared) {
         const AMAppItem& record = *p.record;
-        if (record.kind == AppKind::Package && conffiles.contains(record.packageName)) {
+        // dpkg keeps the record of a package with configuration files or a
+        // removal script after a removal ('rc'): only a purge ends it.
+        const bool purgeScript = record.kind == AppKind::Package && hasPurgeScript(record.packageName, tools);
+        if (record.kind == AppKind::Package && (conffiles.contains(record.packageName) || purgeScript)) {
             QStringList present;
             uint64_t bytes = 0;
             for (const QString& file : conffiles.value(record.packageName)) {
@@ -802,13 +805,14 @@ UninstallViewController::prepareRemoval(const AMAppItemList& records, const QLis
                 present << file;
                 bytes += platform::folderSize(file);
             }
-            if (!present.isEmpty()) {
+            if (!present.isEmpty() || purgeScript) {
                 auto config = std::make_shared<AMAppItem>();
                 config->kind = AppKind::PackageConfig;
                 config->packageName = record.packageName;
                 config->configFiles = present;
                 config->name = QStringLiteral("Configuration files of %1").arg(record.packageName);
-                config->path = present.constFirst();
+                config->path = present.isEmpty() ? tools.dpkgInfoDir + '/' + record.packageName + QStringLiteral(".postrm")
+                                                 : present.constFirst();
                 config->isSystemAppStr = kNoText;
                 config->size = RelatedAppFilesScanner::sizeText(bytes);
                 config->bIsGetSize = true;

@@ -427,6 +427,11 @@ TEST(PackageRemoval, APackagesConfigurationFilesAreARowOfTheirOwnAndTheEndViewSa
         spec.conffiles = {conf};
         specs << spec;
     }
+    // No configuration files, but a removal script: dpkg keeps its record ('rc') unless purged.
+    DebSpec scriptOnly(ThrowawayPackages::nameFor("postrm"));
+    scriptOnly.files = {{"/usr/share/applications/" + scriptOnly.name + ".desktop", desktopEntry(scriptOnly.name, "/bin/true")}};
+    scriptOnly.postrm = "exit 0";
+    specs << scriptOnly;
     ThrowawayPackages packages(specs);
     ASSERT_EQ(packages.error(), "");
     const QString kept = specs[0].name, purged = specs[1].name;
@@ -471,5 +476,18 @@ TEST(PackageRemoval, APackagesConfigurationFilesAreARowOfTheirOwnAndTheEndViewSa
     });
     EXPECT_EQ(packageState(purged), "");
     EXPECT_FALSE(QFileInfo::exists(purgedConf));
+    EXPECT_TRUE(s.message.contains("successfully removed")) << s.message.toStdString();
+
+    // The record a removal script keeps is a row too, ticked: nothing is left as 'rc'.
+    bool recordTicked = false;
+    s.removeRow(scriptOnly.name, [&](MakeSureUninstallViewController* confirm) {
+        int at = -1;
+        const AMAppItemPtr config = configRow(confirm, &at);
+        ASSERT_TRUE(config);
+        EXPECT_TRUE(config->configFiles.isEmpty());
+        recordTicked = confirm->isTicked(config.get());
+    });
+    EXPECT_TRUE(recordTicked);
+    EXPECT_EQ(packageState(scriptOnly.name), "");
     EXPECT_TRUE(s.message.contains("successfully removed")) << s.message.toStdString();
 }
