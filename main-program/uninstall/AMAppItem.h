@@ -85,6 +85,8 @@ public:
     QString failReason;
     // Failed, but part of it is gone (`freedBytes` of it).
     bool partlyRemoved = false;
+    // A package removed, whose record dpkg still keeps ('rc'): not all of it went.
+    bool recordKept = false;
 
     // A leftover's program (the first record of its group): the leftover is
     // removed only once the program has gone, else it is kept and says so.

@@ -162,6 +162,15 @@ QString UninstallRun::endMessage() const
             kept << (item->blocked ? QStringLiteral("%1, which cannot be removed: %2").arg(describe(*item), item->failReason)
                                    : describe(*item));
     }
+    // What dpkg still keeps of a package that went, unless its purge came after.
+    for (const auto& item : m_removed) {
+        const QString key = QStringLiteral("config:") + item->packageName;
+        if (item->kind != AppKind::Package || !item->recordKept || goneKeys.contains(key) || told.contains(key))
+            continue;
+        told.insert(key);
+        configKept << QStringLiteral("dpkg keeps a record of the package %1 (state 'rc'); only a purge removes it.")
+                          .arg(item->packageName);
+    }
     if (!m_isFail && kept.isEmpty() && configKept.isEmpty())
         return QStringLiteral("Tarnwick Vantoly has successfully removed the selected application(s) and all "
                               "associated files. %1 of disk space was freed.")

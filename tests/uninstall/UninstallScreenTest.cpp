@@ -96,7 +96,8 @@ protected:
     }
 
     // Packages whose files are `owned` (path -> package): installed until
-    // apt-get -y removes or purges one (a mark in the tree says so), held when
+    // apt-get -y removes or purges one (a mark in the tree says so; nothing
+    // of it is kept then), held when
     // named in `held`; apt-get -s plans each alone.
     void packagesOwning(const QHash<QString, QString>& owned, const QStringList& held = {},
                         const QString& beforeRemoval = {})
@@ -114,8 +115,8 @@ protected:
         pkgDpkg = std::make_unique<FakeTool>(
             "dpkg-query", "echo \"$*\" >> \"$LOG\"\n"
                           "if [ \"$1\" = -S ]; then shift 2; for p; do case \"$p\" in\n" + cases + "  esac; done; exit 0; fi\n"
-                          "state() { if [ -e '" + marks + "/'\"$1\" ]; then echo config-files; else echo installed; fi; }\n"
-                          "if [ \"$2\" = '-f=${db:Status-Status}' ]; then state \"$4\"; exit 0; fi\n"
+                          "state() { if [ -e '" + marks + "/'\"$1\" ]; then echo not-installed; else echo installed; fi; }\n"
+                          "if [ \"$2\" = '-f=${db:Status-Status}' ]; then [ -e '" + marks + "/'\"$4\" ] && exit 1; state \"$4\"; exit 0; fi\n"
                           "case \"$2\" in -f=@@*) exit 0;; esac\n"
                           "shift 3; for p; do want=install; case ' " + held.join(' ') + " ' in *\" $p \"*) want=hold;; esac\n"
                           "printf '%s\\t%s\\t1.0\\t10\\tno\\toptional\\t%s\\t%s\\n' \"$p\" \"$p\" \"$(state \"$p\")\" \"$want\"; done\n");
