@@ -2,6 +2,7 @@
 
 #include "Comm/CommUti.h"
 #include "Comm/FontCache.h"
+#include "Main/FileEraser/FileEraserViewController.h"
 #include "Main/Tools/CustomHeaderCell.h"
 #include "Main/Tools/CustomTableView.h"
 #include "Main/Tools/ImageAndTextCell.h"
@@ -39,6 +40,9 @@
 #include <sys/stat.h>
 
 namespace {
+
+// The Version column is 120 wide: its text stops 12 short of Size.
+constexpr qreal kVersionTextWidth = 108;
 
 bool samePackage(const AMAppItem& a, const AMAppItem& b)
 {
@@ -112,6 +116,9 @@ void UninstallViewController::setUp()
     setUpImageButton(ui->sortButton, {"sortby", "sortby_press", "sortby_hover", "sortby"});
     setUpImageButton(ui->closeSearchButton, {"ic_close", "ic_close_press", "ic_close_hover", "ic_close"});
     ui->closeSearchButton->hide();
+    // Shown only while searching, the cross is no stop of the Tab order (which
+    // then stays the same); Escape in the field does what it does.
+    ui->closeSearchButton->setFocusPolicy(Qt::NoFocus);
     ui->searchBarIcon->setPixmap(platform::imageNamed(QStringLiteral("search")));
 
     connect(ui->selectAllBut, &QAbstractButton::clicked, this, &UninstallViewController::selectAllButtonAction);
@@ -129,6 +136,7 @@ void UninstallViewController::setUp()
     ui->searchTextFiled->setCTdelegate(this);
     connect(ui->searchTextFiled, &QLineEdit::textChanged, this, &UninstallViewController::controlTextDidChange);
     connect(ui->searchTextFiled, &QLineEdit::editingFinished, this, &UninstallViewController::controlTextDidEndEditing);
+    ui->searchTextFiled->installEventFilter(this);
 
     setUpTable();
     setHeaderTitle();
@@ -165,6 +173,8 @@ void UninstallViewController::setUpTable()
     table->setItemDelegateForColumn(UninstallTableModel::AppName, new ImageTextCell(table));
     auto* version = new ImageAndTextCell(table);
     version->setColor(QColor::fromRgbF(1, 1, 1, 0.6f));
+    // A long version ends short of the Size column, cut at its end; the tool tip has it whole.
+    version->setTitle(QString(), 0, kVersionTextWidth);
     table->setItemDelegateForColumn(UninstallTableModel::Version, version);
     auto* size = new ImageAndTextCell(table);
     size->setColor(QColor(249, 249, 255));
@@ -236,6 +246,11 @@ bool UninstallViewController::eventFilter(QObject* watched, QEvent* event)
         askToQuit();
         return true;
     }
+    if (watched == ui->searchTextFiled && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !ui->searchTextFiled->text().isEmpty()) {
+        closeSearchButton();
+        return true;
+    }
     CustomTableView* table = ui->listViewTabel;
     if (watched == table->viewport()) {
         if (event->type() == QEvent::MouseMove) {
@@ -282,6 +297,11 @@ bool UninstallViewController::eventFilter(QObject* watched, QEvent* event)
     case Qt::Key_Enter:
         if (onTrash) {
             oneAppRemove(current.row());
+            return true;
+        }
+        // On a tick box Return is the screen's default: Uninstall of the ticked rows.
+        if (current.isValid() && uninstallEnabled()) {
+            uninstallAppButtonAction();
             return true;
         }
         return false;
@@ -688,8 +708,11 @@ void UninstallViewController::sortButtonAction()
     sortVC->setDelegate(this);
     sortVC->setSortType(m_sortType, m_sortAD);
     m_fileEraserSortVC = sortVC;
-    const QPoint anchor = ui->sortButton->geometry().center() + QPoint(0, ui->sortButton->height() / 2);
-    m_sortDropDown.open(sortVC, window(), mapTo(window(), anchor), 3, 0);
+    // Where the erase screen's opens: above its designed point, or below the
+    // button when the window is too small for that.
+    const QRect button(ui->sortButton->mapTo(window(), QPoint(0, 0)), ui->sortButton->size());
+    const auto anchor = FileEraserViewController::sortAnchor(window()->size(), sortVC->size(), button);
+    m_sortDropDown.open(sortVC, window(), anchor.point, anchor.side, 0);
 }
 
 void UninstallViewController::mouseEixtView(bool exited)

@@ -4,6 +4,7 @@
 #include "TempTree.h"
 #include "Main/Tools/CustemOutlineView.h"
 #include "Main/Tools/CustomTableView.h"
+#include "Main/Tools/ImageAndTextCell.h"
 #include "uninstall/FocusRing.h"
 #include "ToolCon/TextImageButton.h"
 #include "uninstall/UninstallProgressViewController.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTableView>
 #include <QFileInfo>
@@ -531,6 +533,19 @@ TEST(UninstallList, AnApplicationWithoutAThemeIconGetsAGenericOneNotTheTrash)
     ASSERT_FALSE(icon.isNull());
     EXPECT_NE(icon, platform::imageNamed("ic_uninstall", QSize(32, 32)).toImage());
     EXPECT_NE(icon, platform::imageNamed("ic_trash", QSize(32, 32)).toImage());
+
+    // A name the theme lacks, found in the pixmaps folder at once, its dot no extension.
+    TempTree tree;
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(tree.folder("pixmaps") + "/tv-mini.test.xpm", "XPM"));
+    UninstallTableModel::pixmapFolders().prepend(tree / "pixmaps");
+    AMAppItem mini;
+    mini.iconName = "tv-mini.test";
+    const QImage found = UninstallTableModel::iconOf(mini).toImage();
+    UninstallTableModel::pixmapFolders().removeFirst();
+    ASSERT_FALSE(found.isNull());
+    EXPECT_EQ(found.pixelColor(found.width() / 2, found.height() / 2), QColor(Qt::red));
 }
 
 TEST_F(UninstallScreen, AFailedRecordStaysListedAndIsNamed)
@@ -1136,4 +1151,78 @@ TEST_F(UninstallScreen, AHeldPackageIsShownHeldInThePlanAndCannotBeTicked)
     EXPECT_FALSE(pkgApt->log().contains("-y remove held")) << pkgApt->log().toStdString();
     EXPECT_TRUE(message.contains("held is held (apt-mark hold)")) << message.toStdString();
     EXPECT_FALSE(message.contains("successfully")) << message.toStdString();
+}
+
+TEST_F(UninstallScreen, KeysAndTheGapBeforeARemovalStartsAreHeld)
+{
+    QHash<QString, QString> owned;
+    owned.insert(tree.file("usr/share/applications/slow.desktop", entry("Slow", program("usr/bin/slow"))), "slow");
+    packagesOwning(owned, {}, "sleep 1");
+    auto screen = scanned();
+    screen->resize(1000, 640);
+    screen->show();
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    // The Version text stops short of Size.
+    auto* version = qobject_cast<ImageAndTextCell*>(screen->tableView()->itemDelegateForColumn(UninstallTableModel::Version));
+    ASSERT_TRUE(version);
+    EXPECT_LT(version->subWidth(), screen->tableView()->columnWidth(UninstallTableModel::Version) - 8);
+
+    // The cross that appears while searching takes no Tab stop: Tab goes on as before.
+    QLineEdit* search = screen->searchField();
+    QWidget* next = search->nextInFocusChain();  // while the cross is hidden
+    while (next && !(next->focusPolicy() & Qt::TabFocus && next->isVisible() && next->isEnabled()))
+        next = next->nextInFocusChain();
+    search->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->hasFocus(); }, 2000));
+    QTest::keyClicks(search, "slo");
+    QTest::keyClick(search, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), next);
+    search->setFocus();
+    QTest::keyClick(search, Qt::Key_Escape);  // clears, as the cross does
+    EXPECT_EQ(search->text(), "");
+    EXPECT_EQ(screen->showList().size(), 4);
+
+    // Return on a tick box presses Uninstall; a confirmation tried in the
+    // half second before the confirmed removal starts finds the screen busy.
+    int confirmations = 0;
+    bool busyInGap = false, quitAskedFromPanel = false;
+    screen->setQuitAsker([&] {
+        quitAskedFromPanel = true;
+        return false;
+    });
+    screen->setPanelRunner([&](PanelController* controller) {
+        if (auto* confirm = qobject_cast<MakeSureUninstallViewController*>(controller)) {
+            ++confirmations;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !confirm->planPending(); }, 10000));
+            confirm->clickedDeleteBtn();
+            busyInGap = screen->isBusy();
+            screen->uninstallAppButtonAction();
+            screen->trashClicked(cell(*screen, 0, UninstallTableModel::Trash));
+        } else if (auto* progress = qobject_cast<UninstallProgressViewController*>(controller)) {
+            if (!progress->endShown()) {
+                // Ctrl+Q reaches the panel, not past it: the quit question.
+                progress->show();
+                progress->activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(progress));
+                QTest::keyClick(progress, Qt::Key_Q, Qt::ControlModifier);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return progress->endShown(); }, 10000));
+            }
+        }
+        delete controller;
+    });
+    QTableView* table = screen->tableView();
+    table->setFocus(Qt::TabFocusReason);
+    const int slow = rowOf(*screen, "Slow");
+    table->setCurrentIndex(cell(*screen, slow, UninstallTableModel::CheckBox));
+    QTest::keyClick(table, Qt::Key_Return);  // nothing ticked: nothing to press
+    EXPECT_EQ(confirmations, 0);
+    QTest::keyClick(table, Qt::Key_Space);
+    QSignalSpy removed(screen.get(), &UninstallViewController::removalEnded);
+    QTest::keyClick(table, Qt::Key_Return);
+    ASSERT_TRUE(removed.wait(15000));
+    EXPECT_EQ(confirmations, 1);
+    EXPECT_TRUE(busyInGap);
+    EXPECT_TRUE(quitAskedFromPanel);
+    EXPECT_TRUE(pkgApt->log().contains("-y remove slow"));
 }
