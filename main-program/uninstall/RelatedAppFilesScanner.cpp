@@ -137,6 +137,9 @@ struct Finder
             // Never offered, ticked or not: one tick away from root removing it.
             if (isSystemNeeded(path, roots))
                 continue;
+            // Named exactly as a program that stays: its own, gone only with it.
+            if (RelatedAppFilesScanner::isOwnName(name, otherPatterns))
+                continue;
             auto item = RelatedAppFilesScanner::aConstructItem(path, 0);
             // Only a name that is the program's own starts ticked: a longer
             // one may be another program's ("foo-beta"), and a link may lead
@@ -157,10 +160,6 @@ struct Finder
     // (google-chrome-beta's for google-chrome) claims the entry.
     bool claimedByOther(const QString& name, const QString& pattern) const
     {
-        // Named exactly as a program that stays: its settings, whoever else
-        // goes by that name.
-        if (RelatedAppFilesScanner::isOwnName(name, otherPatterns))
-            return true;
         const qsizetype own = QString(pattern).remove(' ').size();
         for (const QString& other : otherPatterns) {
             if (QString(other).remove(' ').size() > own && RelatedAppFilesScanner::isOwnName(name, {other}))

@@ -53,9 +53,9 @@ public:
     // as the program (its name, executable or identifier) start ticked; links,
     // longer names, matches in Downloads, /etc and /var, folders the desktop
     // shares (fonts, icons, Trash...), and names that the patterns in
-    // `otherPatterns` (other installed programs) claim start unticked: named
-    // exactly as another program that stays, or as a longer pattern of one.
-    // No path stands twice. A launcher alone (`launcherOnly`) has no leftovers.
+    // `otherPatterns` (other installed programs) claim start unticked; one
+    // named exactly as another program that stays is that program's and is
+    // not offered. No path stands twice. A launcher alone (`launcherOnly`) has no leftovers.
     static AMAppGroup relatedFilesToApplication(const AMAppItemPtr& item, const RelatedRoots& roots,
                                                 const QStringList& otherPatterns = {});
     // The groups of several items, in their order, with one ownership

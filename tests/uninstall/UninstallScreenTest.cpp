@@ -1012,13 +1012,13 @@ TEST_F(UninstallScreen, ALauncherThatIsNotItsProgramsOwnGoesAloneAndLeavesThePro
     EXPECT_TRUE(own.value(QFileInfo(settings).path())) << own.keys().join(' ').toStdString();
     EXPECT_TRUE(own.value(QFileInfo(state).path()));
 
-    // Another program named as one that stays never ticks the settings of the one that stays.
+    // Another program named as one that stays never takes the settings of the one that stays.
     tree.file("home/.local/share/applications/calc-image.desktop", entry("Calc", image));
     screen->refButtonAction();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isScan(); }, 10000));
     const auto imageGroup = ticks(screen->groupsFor({recordAt(*screen, image)}).value(0));
-    EXPECT_TRUE(imageGroup.contains(QFileInfo(settings).path()));
-    EXPECT_FALSE(imageGroup.value(QFileInfo(settings).path()));
+    EXPECT_FALSE(imageGroup.contains(QFileInfo(settings).path()));
+    EXPECT_FALSE(imageGroup.contains(QFileInfo(state).path()));
 
     // Uninstall with the default ticks: the launcher goes, the program and its settings stay.
     const QString message = removeWith(*screen, [&] {
