@@ -362,5 +362,17 @@ QList<AMAppGroup> RelatedAppFilesScanner::relatedFilesToApplications(const AMApp
                                        [&](const AMAppItemPtr& r) { return owners.contains(r->path); }),
                         group.end());
     }
+    // Items removed together (two launchers of one package) share their
+    // leftovers: each stands once, in the first group that found it, so
+    // one tick box decides it.
+    QSet<QString> listed;
+    for (AMAppGroup& group : groups) {
+        for (qsizetype i = 1; i < group.size();) {
+            if (listed.contains(group[i]->path))
+                group.removeAt(i);
+            else
+                listed.insert(group[i++]->path);
+        }
+    }
     return groups;
 }
