@@ -55,7 +55,9 @@ public:
     // shares (fonts, icons, Trash...), and names that the patterns in
     // `otherPatterns` (other installed programs) claim start unticked; one
     // named exactly as another program that stays is that program's and is
-    // not offered. No path stands twice, in one group or across them. A launcher alone (`launcherOnly`) has no leftovers.
+    // not offered. No path stands twice, in one group or across the groups
+    // of items removed together. A launcher alone (`launcherOnly`) has no
+    // leftovers.
     static AMAppGroup relatedFilesToApplication(const AMAppItemPtr& item, const RelatedRoots& roots,
                                                 const QStringList& otherPatterns = {});
     // The groups of several items, in their order, with one ownership
