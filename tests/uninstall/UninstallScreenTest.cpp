@@ -650,6 +650,21 @@ TEST(UninstallRun, TwoEntriesOfOnePackageRemoveItOnceAndCountItsInstalledSizeOnc
     EXPECT_EQ(apt.log().count("-y remove demo"), 1);
     EXPECT_EQ(run.totalSize(), 2000u * 1024);
     EXPECT_TRUE(run.endMessage().contains("successfully removed"));
+
+    // A removal after which dpkg still keeps the package's record ('rc'): not all of it went.
+    tree.file("state", "installed");
+    FakeTool keeps("apt-get", "if [ \"$1\" = -s ]; then echo 'Remv demo [1.0]'; exit 0; fi\n"
+                              "echo config-files > '" + state + "'\n");
+    tools.aptGet = keeps.path();
+    ASSERT_TRUE(AsMDeleteExecutor::planPackageRemoval(*records[0], tools));
+    UninstallRun kept;
+    kept.executor().setTools(tools);
+    QSignalSpy keptEnded(&kept, &UninstallRun::ended);
+    kept.doRemove({records[0]});
+    ASSERT_TRUE(keptEnded.wait(10000));
+    EXPECT_FALSE(kept.endMessage().contains("successfully")) << kept.endMessage().toStdString();
+    EXPECT_TRUE(kept.endMessage().contains("dpkg keeps a record of the package demo (state 'rc')"))
+        << kept.endMessage().toStdString();
 }
 
 TEST(UninstallRun, AFolderRemovedInPartIsSaidSoAndWhatWentIsCounted)
