@@ -7,6 +7,7 @@
 #include "Main/Tools/CustomTableView.h"
 #include "Main/Tools/ImageAndTextCell.h"
 #include "Main/Tools/ImageTextCell.h"
+#include "PopWindow/MAAttachedWindow.h"
 #include "PopWindow/PanelController.h"
 #include "ToolCon/ButtonSetUp.h"
 #include "ToolCon/TCImageButton.h"
@@ -339,6 +340,8 @@ bool UninstallViewController::eventFilter(QObject* watched, QEvent* event)
 }
 
 CustomTableView* UninstallViewController::tableView() const { return ui->listViewTabel; }
+
+QWidget* UninstallViewController::sortDropDownWindow() const { return m_sortDropDown.window(); }
 
 QModelIndex UninstallViewController::cell(int row, int column) const
 {

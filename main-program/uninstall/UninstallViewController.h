@@ -110,6 +110,8 @@ public:
 
     FocusRing* focusRing() const { return m_ring; }
     CustomTableView* tableView() const;
+    // The sort drop-down's window while it is open.
+    QWidget* sortDropDownWindow() const;
 
 signals:
     void scanEnded();

@@ -1241,3 +1241,21 @@ TEST_F(UninstallScreen, KeysAndTheGapBeforeARemovalStartsAreHeld)
     EXPECT_TRUE(quitAskedFromPanel);
     EXPECT_TRUE(pkgApt->log().contains("-y remove slow"));
 }
+
+TEST_F(UninstallScreen, TheSortListOpensClearOfItsButtonAndTheTabStrip)
+{
+    auto screen = scanned();
+    screen->resize(730, 580);
+    screen->show();
+    screen->sortButtonAction();
+    QWidget* popOver = screen->sortDropDownWindow();
+    ASSERT_TRUE(popOver);
+    const QRect windowArea(screen->mapToGlobal(QPoint(0, 0)), screen->size());
+    EXPECT_TRUE(windowArea.contains(popOver->frameGeometry()));
+    for (const char* name : {"sortButton", "segmentHolder", "searchBgView"}) {
+        auto* widget = screen->findChild<QWidget*>(name);
+        ASSERT_TRUE(widget) << name;
+        const QRect onScreen(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+        EXPECT_FALSE(onScreen.intersects(popOver->frameGeometry())) << name << " is covered";
+    }
+}
