@@ -1057,6 +1057,10 @@ void UninstallViewController::askToQuit()
 {
     if (m_asking || quitsWhenDone())
         return;  // one question, once per removal
+    if (!removalRunning()) {
+        quitNow();  // nothing going on (Ctrl+Q on an end view): nothing to ask
+        return;
+    }
     const quint64 asked = m_runSerial;
     m_asking = true;
     const bool quit = m_quitAsker && m_quitAsker();
