@@ -85,8 +85,9 @@ public:
     QString failReason;
     // Failed, but part of it is gone (`freedBytes` of it).
     bool partlyRemoved = false;
-    // A package removed, whose record dpkg still keeps ('rc'): not all of it went.
-    bool recordKept = false;
+    // A package removed: those of its plan whose record dpkg still keeps
+    // ('rc', configuration files or a removal script): not all of them went.
+    QStringList recordKept;
 
     // A leftover's program (the first record of its group): the leftover is
     // removed only once the program has gone, else it is kept and says so.

@@ -88,7 +88,7 @@ bool AsMDeleteExecutor::removeTrahFile(const AMAppItemPtr& item)
     item->partlyRemoved = false;
     item->failReason.clear();
     item->keptForProgram = false;
-    item->recordKept = false;
+    item->recordKept.clear();
     item->canonicalPath = canonicalOf(item->path);
     m_tried.insert(item.get());
     // A program's settings and data are of use while it is there: they go
@@ -277,7 +277,9 @@ bool AsMDeleteExecutor::removePackage(AMAppItem& item)
         return false;
     if (packageInstalled(item.packageName, m_tools))
         return fail(item, QStringLiteral("it is still installed"));
-    item.recordKept = packageStatus(item.packageName, m_tools) == QLatin1String("config-files");
+    for (const QString& name : std::as_const(plan.alsoRemoves))
+        if (packageStatus(name, m_tools) == QLatin1String("config-files"))
+            item.recordKept << name;
     for (const QString& name : std::as_const(plan.alsoRemoves)) {
         const uint64_t bytes = infos.value(name).installedBytes;
         item.freedParts.append({QStringLiteral("package:") + name, bytes});

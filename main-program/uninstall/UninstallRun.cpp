@@ -164,12 +164,16 @@ QString UninstallRun::endMessage() const
     }
     // What dpkg still keeps of a package that went, unless its purge came after.
     for (const auto& item : m_removed) {
-        const QString key = QStringLiteral("config:") + item->packageName;
-        if (item->kind != AppKind::Package || !item->recordKept || goneKeys.contains(key) || told.contains(key))
+        if (item->kind != AppKind::Package)
             continue;
-        told.insert(key);
-        configKept << QStringLiteral("dpkg keeps a record of the package %1 (state 'rc'); only a purge removes it.")
-                          .arg(item->packageName);
+        for (const QString& name : std::as_const(item->recordKept)) {
+            const QString key = QStringLiteral("config:") + name;
+            if (goneKeys.contains(key) || told.contains(key))
+                continue;
+            told.insert(key);
+            configKept << QStringLiteral("dpkg keeps a record of the package %1 (state 'rc'); only a purge removes it.")
+                              .arg(name);
+        }
     }
     if (!m_isFail && kept.isEmpty() && configKept.isEmpty())
         return QStringLiteral("Tarnwick Vantoly has successfully removed the selected application(s) and all "
