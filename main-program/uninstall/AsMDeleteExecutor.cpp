@@ -219,18 +219,23 @@ bool AsMDeleteExecutor::planPackageRemoval(AMAppItem& item, const PackageTools& 
     QString why;
     item.alsoRemoves.clear();
     item.planBytes = 0;
-    if (!simulateRemoval(item.packageName, tools, &removes, &why)) {
+    item.heldPackages.clear();
+    // apt refuses to change a held package without being told to: shown as
+    // held, with what releases it, rather than left to fail in apt's words.
+    // The package itself is asked about too, should apt refuse to plan at all.
+    const bool simulated = simulateRemoval(item.packageName, tools, &removes, &why);
+    QStringList asked = removes;
+    if (!asked.contains(item.packageName))
+        asked.prepend(item.packageName);
+    const auto infos = packageInfo(asked, tools);
+    for (const QString& name : std::as_const(asked))
+        if (infos.value(name).held)
+            item.heldPackages << name;
+    if (!simulated && item.heldPackages.isEmpty()) {
         item.failReason = why;
         return false;
     }
-    const auto infos = packageInfo(removes, tools);
     uint64_t bytes = 0;
-    // apt refuses to change a held package without being told to: shown as
-    // held, with what releases it, rather than left to fail in apt's words.
-    item.heldPackages.clear();
-    for (const QString& name : removes)
-        if (infos.value(name).held)
-            item.heldPackages << name;
     if (!item.heldPackages.isEmpty()) {
         const QString held = item.heldPackages.join(QStringLiteral(", "));
         item.failReason = QStringLiteral("%1 %2 held (apt-mark hold), so the package manager keeps %3 as %4; "

@@ -491,3 +491,45 @@ TEST(PackageRemoval, APackagesConfigurationFilesAreARowOfTheirOwnAndTheEndViewSa
     EXPECT_EQ(packageState(scriptOnly.name), "");
     EXPECT_TRUE(s.message.contains("successfully removed")) << s.message.toStdString();
 }
+
+TEST(PackageRemoval, AHeldPackageIsShownHeldAndCannotBeTicked)
+{
+    if (!ThrowawayPackages::available())
+        GTEST_SKIP() << "needs root, dpkg-deb and apt-get";
+    const QString name = ThrowawayPackages::nameFor("held");
+    DebSpec spec(name);
+    spec.files = {{"/usr/share/applications/" + name + ".desktop", desktopEntry(name, "/bin/true")}};
+    ThrowawayPackages packages({spec});
+    ASSERT_EQ(packages.error(), "");
+    ASSERT_EQ(runPackageTool("apt-mark", {"hold", name}), 0);
+    struct Unhold
+    {
+        QString name;
+        ~Unhold() { runPackageTool("apt-mark", {"unhold", name}); }
+    } unhold{name};
+
+    RealScreen s;
+    s.scan();
+    ASSERT_GE(s.rowOf(name), 0);
+    bool ticked = true, uninstallOn = true;
+    QString plan;
+    s.screen->setPanelRunner([&](PanelController* controller) {
+        if (auto* confirm = qobject_cast<MakeSureUninstallViewController*>(controller)) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !confirm->planPending(); }, 60000));
+            const AMAppItemPtr record = confirm->allRelaltedFiles().value(0).value(0);
+            auto* model = confirm->outlineView()->model();
+            confirm->selectRemoveLanguage(model->index(0, 0, model->index(0, 0)));
+            ticked = confirm->isTicked(record.get());
+            uninstallOn = confirm->uninstallButton()->buttonEnabled();
+            plan = confirm->planText();
+            confirm->clickedCancelBtn();
+        }
+        delete controller;
+    });
+    s.screen->trashClicked(s.screen->model()->index(s.rowOf(name), UninstallTableModel::Trash));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !plan.isEmpty(); }, 90000));
+    EXPECT_FALSE(ticked);
+    EXPECT_FALSE(uninstallOn);
+    EXPECT_TRUE(plan.contains("Held, so not removed: " + name)) << plan.toStdString();
+    EXPECT_TRUE(ThrowawayPackages::installed(name));
+}
