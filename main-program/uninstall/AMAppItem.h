@@ -52,6 +52,10 @@ public:
     QString packageName;       // the owning package (AppKind::Package)
     bool flatpakUser = false;  // a Flatpak of the user's own installation
     QString executable;        // the program the entry starts
+    // A launcher that is not its program's own (a user's wrapper, a file,
+    // web app or profile opened with a program that stays): removing it
+    // removes that launcher alone, and nothing is found or claimed by its names.
+    bool launcherOnly = false;
     QStringList programs;      // the programs its entries start, links resolved
     QString iconName;          // theme name or file of the icon; the image is made on the main thread
     QStringList companions;    // desktop entries and links that point into the path
@@ -69,6 +73,8 @@ public:
     // The removal was refused before it started (`failReason` says why):
     // the record cannot be ticked.
     bool blocked = false;
+    // Held (apt-mark hold): the packages of its plan that apt will not remove.
+    QStringList heldPackages;
     // Filled by the remover: what removing it freed, piece by piece (a
     // package by its name, a path by where it really was, so a run counts
     // each once), where it really was (links in its folders resolved), and
@@ -79,6 +85,9 @@ public:
     QString failReason;
     // Failed, but part of it is gone (`freedBytes` of it).
     bool partlyRemoved = false;
+    // A package removed: those of its plan whose record dpkg still keeps
+    // ('rc', configuration files or a removal script): not all of them went.
+    QStringList recordKept;
 
     // A leftover's program (the first record of its group): the leftover is
     // removed only once the program has gone, else it is kept and says so.

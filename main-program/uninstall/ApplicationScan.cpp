@@ -130,9 +130,13 @@ Launch launchOf(const platform::DesktopEntry& e)
 // never remove the browser or editor it runs.
 bool opensSomethingElse(const QStringList& arguments)
 {
-    static const QStringList kAppOptions{QStringLiteral("--app"), QStringLiteral("--app-id"),
-                                         QStringLiteral("-app"), QStringLiteral("--application-mode"),
-                                         QStringLiteral("--ssb")};
+    static const QStringList kAppOptions{
+        QStringLiteral("--app"), QStringLiteral("--app-id"), QStringLiteral("-app"),
+        QStringLiteral("--application-mode"), QStringLiteral("--ssb"),
+        // A profile, or a window class of its own: one of the program's uses, not the program.
+        QStringLiteral("--profile-directory"), QStringLiteral("--profile"), QStringLiteral("-profile"),
+        QStringLiteral("-P"), QStringLiteral("-p"), QStringLiteral("--user-data-dir"), QStringLiteral("--class"),
+        QStringLiteral("--name"), QStringLiteral("--wm-class"), QStringLiteral("--role")};
     for (const QString& word : arguments) {
         if (word.startsWith('%'))
             continue;  // a field code: what the menu passes in
@@ -359,6 +363,10 @@ AMAppItemList applications(const ScanSetup& setup)
                 // An entry of its own (a user's launcher): removing it removes the entry.
                 item->kind = AppKind::Path;
                 item->path = realParent(e.file);
+                // What it starts stays (a program of the user's or one it
+                // opens something with): its name is no claim on the
+                // program's settings.
+                item->launcherOnly = ownLauncher || !launch.real.isEmpty();
             }
             if (item->kind != AppKind::Path)
                 item->companions << realParent(e.file);

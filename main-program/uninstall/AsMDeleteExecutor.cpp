@@ -88,6 +88,7 @@ bool AsMDeleteExecutor::removeTrahFile(const AMAppItemPtr& item)
     item->partlyRemoved = false;
     item->failReason.clear();
     item->keptForProgram = false;
+    item->recordKept.clear();
     item->canonicalPath = canonicalOf(item->path);
     m_tried.insert(item.get());
     // A program's settings and data are of use while it is there: they go
@@ -218,12 +219,33 @@ bool AsMDeleteExecutor::planPackageRemoval(AMAppItem& item, const PackageTools& 
     QString why;
     item.alsoRemoves.clear();
     item.planBytes = 0;
-    if (!simulateRemoval(item.packageName, tools, &removes, &why)) {
+    item.heldPackages.clear();
+    // apt refuses to change a held package without being told to: shown as
+    // held, with what releases it, rather than left to fail in apt's words.
+    // The package itself is asked about too, should apt refuse to plan at all.
+    const bool simulated = simulateRemoval(item.packageName, tools, &removes, &why);
+    QStringList asked = removes;
+    if (!asked.contains(item.packageName))
+        asked.prepend(item.packageName);
+    const auto infos = packageInfo(asked, tools);
+    for (const QString& name : std::as_const(asked))
+        if (infos.value(name).held)
+            item.heldPackages << name;
+    if (!simulated && item.heldPackages.isEmpty()) {
         item.failReason = why;
         return false;
     }
-    const auto infos = packageInfo(removes, tools);
     uint64_t bytes = 0;
+    if (!item.heldPackages.isEmpty()) {
+        const QString held = item.heldPackages.join(QStringLiteral(", "));
+        item.failReason = QStringLiteral("%1 %2 held (apt-mark hold), so the package manager keeps %3 as %4; "
+                                         "\"apt-mark unhold %5\" releases %3")
+                              .arg(held, item.heldPackages.size() > 1 ? QStringLiteral("are") : QStringLiteral("is"),
+                                   item.heldPackages.size() > 1 ? QStringLiteral("them") : QStringLiteral("it"),
+                                   item.heldPackages.size() > 1 ? QStringLiteral("they are") : QStringLiteral("it is"),
+                                   item.heldPackages.join(' '));
+        return false;
+    }
     for (const QString& name : removes) {
         if (infos.value(name).isProtected()) {
             item.failReason = QStringLiteral("removing it would remove %1, which the system needs").arg(name);
@@ -260,6 +282,9 @@ bool AsMDeleteExecutor::removePackage(AMAppItem& item)
         return false;
     if (packageInstalled(item.packageName, m_tools))
         return fail(item, QStringLiteral("it is still installed"));
+    for (const QString& name : std::as_const(plan.alsoRemoves))
+        if (packageStatus(name, m_tools) == QLatin1String("config-files"))
+            item.recordKept << name;
     for (const QString& name : std::as_const(plan.alsoRemoves)) {
         const uint64_t bytes = infos.value(name).installedBytes;
         item.freedParts.append({QStringLiteral("package:") + name, bytes});

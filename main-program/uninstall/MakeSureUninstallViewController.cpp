@@ -29,6 +29,9 @@ constexpr int kRowHeight = 40;
 QString recordText(const AMAppItem& item)
 {
     QString text = item.path;
+    if (item.kind == AppKind::PackageConfig && item.configFiles.isEmpty())
+        return QStringLiteral("dpkg's record of package %1 (it has a removal script, so only a purge ends it)")
+            .arg(item.packageName);
     if (item.kind == AppKind::PackageConfig)
         return QStringLiteral("configuration files of package %1: %2")
             .arg(item.packageName, item.configFiles.join(QStringLiteral(", ")));
@@ -214,10 +217,15 @@ void MakeSureUninstallViewController::planArrived()
 
 QString MakeSureUninstallViewController::planLine(bool all) const
 {
-    // Every package the package manager would remove, named before anything goes.
-    QStringList packages;
+    // Every package the package manager would remove, named before anything
+    // goes, and every one it keeps because it is held.
+    QStringList packages, held;
     for (const AMAppGroup& group : m_allRelaltedFiles) {
         for (const AMAppItemPtr& item : group) {
+            if (item->kind == AppKind::Package && item->blocked)
+                for (const QString& p : std::as_const(item->heldPackages))
+                    if (!held.contains(p))
+                        held << p;
             if (item->kind != AppKind::Package || item->blocked || !(all || m_ticked.contains(item.get())))
                 continue;
             if (item->planPending)
@@ -227,8 +235,14 @@ QString MakeSureUninstallViewController::planLine(bool all) const
                     packages << p;
         }
     }
-    return packages.isEmpty() ? QString()
-                              : QStringLiteral("Packages to be removed: %1").arg(packages.join(QStringLiteral(", ")));
+    QStringList lines;
+    if (!packages.isEmpty())
+        lines << QStringLiteral("Packages to be removed: %1").arg(packages.join(QStringLiteral(", ")));
+    if (!held.isEmpty())
+        lines << QStringLiteral("Held, so not removed: %1. A held package stays as it is until its hold is "
+                                "released (apt-mark unhold).")
+                     .arg(held.join(QStringLiteral(", ")));
+    return lines.join('\n');
 }
 
 void MakeSureUninstallViewController::fitPlanLine()

@@ -3,6 +3,8 @@
 #include "platform/ExternalCommand.h"
 #include "platform/Log.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -47,7 +49,7 @@ QHash<QString, PackageInfo> packageInfo(const QStringList& packages, const Packa
     if (packages.isEmpty())
         return infos;
     const QString format = QStringLiteral(
-        "${binary:Package}\\t${Package}\\t${Version}\\t${Installed-Size}\\t${Essential}\\t${Priority}\\t${db:Status-Status}\\n");
+        "${binary:Package}\\t${Package}\\t${Version}\\t${Installed-Size}\\t${Essential}\\t${Priority}\\t${db:Status-Status}\\t${db:Status-Want}\\n");
     const auto r = platform::runCommand(tools.dpkgQuery,
                                         QStringList{QStringLiteral("-W"), QStringLiteral("-f=") + format,
                                                     QStringLiteral("--")} + packages,
@@ -65,6 +67,7 @@ QHash<QString, PackageInfo> packageInfo(const QStringList& packages, const Packa
         info.essential = f[4] == QLatin1String("yes");
         info.priority = f[5];
         info.status = f[6];
+        info.held = f.value(7) == QLatin1String("hold");
         // Asked by either spelling, found by either.
         infos.insert(f[0], info);
         infos.insert(f[1], info);
@@ -187,4 +190,15 @@ bool packageInstalled(const QString& package, const PackageTools& tools)
     if (!r.started || r.timedOut)
         return true;
     return r.exitCode == 0 && r.output.trimmed() == "installed";
+}
+
+bool hasPurgeScript(const QString& package, const PackageTools& tools)
+{
+    if (package.isEmpty() || package.contains('/') || tools.dpkgInfoDir.isEmpty())
+        return false;
+    const QString bare = package.section(':', 0, 0);
+    if (QFileInfo::exists(tools.dpkgInfoDir + '/' + bare + QStringLiteral(".postrm")))
+        return true;
+    // A package of several architectures names its files "<name>:<arch>.postrm".
+    return !QDir(tools.dpkgInfoDir).entryList({bare + QStringLiteral(":*.postrm")}, QDir::Files).isEmpty();
 }

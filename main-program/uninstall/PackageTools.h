@@ -15,6 +15,8 @@ struct PackageTools
     // How long a removal waits for the package manager's lock that another
     // program holds before it gives up and says so; 0 gives up at once.
     int lockWaitSeconds = 0;
+    // dpkg's control files of the installed packages (maintainer scripts).
+    QString dpkgInfoDir = QStringLiteral("/var/lib/dpkg/info");
 };
 
 struct PackageInfo
@@ -25,6 +27,7 @@ struct PackageInfo
     bool essential = false;
     QString priority;
     QString status;  // "installed", "config-files", ...
+    bool held = false;  // apt-mark hold: apt changes it only when told to
 
     // A package the system cannot do without: never offered for removal.
     bool isProtected() const
@@ -63,3 +66,8 @@ QStringList aptLockOptions(const PackageTools& tools);
 
 // True while dpkg still has the package installed (not merely its config files).
 bool packageInstalled(const QString& package, const PackageTools& tools);
+
+// Does the package have a removal script dpkg runs again on a purge? Then
+// dpkg keeps its record (status 'rc') after a removal, as it does for
+// configuration files.
+bool hasPurgeScript(const QString& package, const PackageTools& tools);

@@ -137,6 +137,9 @@ struct Finder
             // Never offered, ticked or not: one tick away from root removing it.
             if (isSystemNeeded(path, roots))
                 continue;
+            // Named exactly as a program that stays: its own, gone only with it.
+            if (RelatedAppFilesScanner::isOwnName(name, otherPatterns))
+                continue;
             auto item = RelatedAppFilesScanner::aConstructItem(path, 0);
             // Only a name that is the program's own starts ticked: a longer
             // one may be another program's ("foo-beta"), and a link may lead
@@ -263,6 +266,8 @@ QDateTime RelatedAppFilesScanner::creationDate(const QString& path)
 
 QStringList RelatedAppFilesScanner::patternsFor(const AMAppItem& item)
 {
+    if (item.launcherOnly)
+        return {};
     const QString name = !item.name.isEmpty() ? item.name : item.executable;
     if (name.isEmpty())
         return {};
@@ -299,12 +304,15 @@ namespace {
 // The group of one item, without asking who owns its system matches: those
 // are appended to `systemCandidates` for one question about every group.
 AMAppGroup findRelated(const AMAppItemPtr& item, const RelatedRoots& roots, const QStringList& otherPatterns,
-                       QStringList& systemCandidates)
+                       const QStringList& moreNames, QStringList& systemCandidates)
 {
     AMAppGroup group{item};
-    const QStringList patterns = RelatedAppFilesScanner::patternsFor(*item);
-    if (patterns.isEmpty())
+    QStringList patterns = RelatedAppFilesScanner::patternsFor(*item);
+    if (patterns.isEmpty() || item->launcherOnly)
         return group;
+    for (const QString& name : moreNames)
+        if (!name.trimmed().isEmpty() && !RelatedAppFilesScanner::isOwnName(name, patterns))
+            patterns << name;
     // The home itself may lie behind a link (/home -> /data/home); its folders are taken as they are.
     const QString home = roots.home.isEmpty() ? QString() : realFolder(roots.home);
     QStringList ownNames = patterns;
@@ -337,12 +345,13 @@ AMAppGroup RelatedAppFilesScanner::relatedFilesToApplication(const AMAppItemPtr&
 
 QList<AMAppGroup> RelatedAppFilesScanner::relatedFilesToApplications(const AMAppItemList& items,
                                                                      const RelatedRoots& roots,
-                                                                     const QStringList& otherPatterns)
+                                                                     const QStringList& otherPatterns,
+                                                                     const QList<QStringList>& moreNames)
 {
     QList<AMAppGroup> groups;
     QStringList systemCandidates;
-    for (const auto& item : items)
-        groups << findRelated(item, roots, otherPatterns, systemCandidates);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        groups << findRelated(items[i], roots, otherPatterns, moreNames.value(i), systemCandidates);
     // What a package owns in the system folders is the package manager's.
     // dpkg reads its whole file database for each question: one for all.
     if (!systemCandidates.isEmpty()) {
@@ -352,6 +361,18 @@ QList<AMAppGroup> RelatedAppFilesScanner::relatedFilesToApplications(const AMApp
             group.erase(std::remove_if(group.begin() + 1, group.end(),
                                        [&](const AMAppItemPtr& r) { return owners.contains(r->path); }),
                         group.end());
+    }
+    // Items removed together (two launchers of one package) share their
+    // leftovers: each stands once, in the first group that found it, so
+    // one tick box decides it.
+    QSet<QString> listed;
+    for (AMAppGroup& group : groups) {
+        for (qsizetype i = 1; i < group.size();) {
+            if (listed.contains(group[i]->path))
+                group.removeAt(i);
+            else
+                listed.insert(group[i++]->path);
+        }
     }
     return groups;
 }

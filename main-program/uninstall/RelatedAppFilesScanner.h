@@ -53,17 +53,24 @@ public:
     // as the program (its name, executable or identifier) start ticked; links,
     // longer names, matches in Downloads, /etc and /var, folders the desktop
     // shares (fonts, icons, Trash...), and names that the patterns in
-    // `otherPatterns` (other installed programs) claim start unticked. No path
-    // stands twice.
+    // `otherPatterns` (other installed programs) claim start unticked; one
+    // named exactly as another program that stays is that program's and is
+    // not offered. No path stands twice, in one group or across the groups
+    // of items removed together. A launcher alone (`launcherOnly`) has no
+    // leftovers.
     static AMAppGroup relatedFilesToApplication(const AMAppItemPtr& item, const RelatedRoots& roots,
                                                 const QStringList& otherPatterns = {});
     // The groups of several items, in their order, with one ownership
-    // question to the package manager for them all.
+    // question to the package manager for them all. `moreNames[i]` are
+    // further names item i's leftovers carry as its own (the names of the
+    // other launchers of its package, the package's name).
     static QList<AMAppGroup> relatedFilesToApplications(const AMAppItemList& items, const RelatedRoots& roots,
-                                                        const QStringList& otherPatterns = {});
+                                                        const QStringList& otherPatterns = {},
+                                                        const QList<QStringList>& moreNames = {});
 
     // The patterns an item is matched by: its name, then its identifier
-    // (none when either is missing, as an item without them has no leftovers).
+    // (none when either is missing, as an item without them has no leftovers,
+    // nor for a launcher alone).
     static QStringList patternsFor(const AMAppItem& item);
     // Does `entryName` begin with `pattern` (or it without spaces), in any case?
     static bool matches(const QString& entryName, const QString& pattern);

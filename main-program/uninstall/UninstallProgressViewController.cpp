@@ -6,6 +6,9 @@
 #include "ToolCon/TextImageButton.h"
 #include "ui_UninstallProgressViewController.h"
 
+#include <QCloseEvent>
+#include <QShortcut>
+
 UninstallProgressViewController::UninstallProgressViewController(QWidget* parent)
     : PanelController(parent), ui(std::make_unique<Ui::UninstallProgressViewController>())
 {
@@ -28,6 +31,35 @@ UninstallProgressViewController::UninstallProgressViewController(QWidget* parent
     // The message is read, not visited: the keyboard's first stop is OK.
     ui->messageScrollView->setFocusPolicy(Qt::NoFocus);
     ui->messageLabel->setFocusPolicy(Qt::NoFocus);
+    // The main window's Quit cannot reach past a modal panel: the panel takes it.
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    quit->setContext(Qt::WindowShortcut);
+    connect(quit, &QShortcut::activated, this, &UninstallProgressViewController::quitRequested);
+}
+
+void UninstallProgressViewController::showEvent(QShowEvent* event)
+{
+    PanelController::showEvent(event);
+    if (StatusAttachedWindow* panel = superDelegate())
+        panel->installEventFilter(this);
+}
+
+bool UninstallProgressViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window manager's close (Alt+F4) while the removal goes on is a
+    // quit asked for, not a panel dismissed unseen.
+    if (watched == superDelegate() && event->type() == QEvent::Close && event->spontaneous() && !endShown()) {
+        event->ignore();
+        emit quitRequested();
+        return true;
+    }
+    return PanelController::eventFilter(watched, event);
+}
+
+void UninstallProgressViewController::showEnd(const QString& message)
+{
+    changeLabel(message);
+    changeProgressValue(100, QString());
 }
 
 UninstallProgressViewController::~UninstallProgressViewController() = default;

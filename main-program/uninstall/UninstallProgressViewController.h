@@ -26,12 +26,25 @@ public:
     void okButtonAction();
     void closeWindowAction() override;
 
+    // Shows the end view with `message` at once (the removal ended while
+    // no panel showed it).
+    void showEnd(const QString& message);
+
     ProgressView* progressBar() const;
     QString pathText() const;
     QString messageText() const;
     bool endShown() const;
     TextImageButton* okButton() const;
     TabBarView* tabBarView() const;
+
+signals:
+    // Quit was asked for while the removal goes on (Ctrl+Q, or the window
+    // manager closing the panel): the screen asks what a quit would mean.
+    void quitRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     std::unique_ptr<Ui::UninstallProgressViewController> ui;

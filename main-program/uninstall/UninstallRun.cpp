@@ -84,6 +84,8 @@ namespace {
 
 QString describe(const AMAppItem& item)
 {
+    if (item.kind == AppKind::PackageConfig && item.configFiles.isEmpty())
+        return QStringLiteral("dpkg's record of the package %1").arg(item.packageName);
     if (item.kind == AppKind::PackageConfig)
         return QStringLiteral("the configuration files of the package %1 (%2)")
             .arg(item.packageName, item.configFiles.join(QStringLiteral(", ")));
@@ -150,12 +152,28 @@ QString UninstallRun::endMessage() const
             || (item->kind == AppKind::Package && packagesGone.contains(item->packageName)))
             continue;
         told.insert(key);
-        if (item->kind == AppKind::PackageConfig)
+        if (item->kind == AppKind::PackageConfig && item->configFiles.isEmpty())
+            configKept << QStringLiteral("dpkg keeps a record of the package %1 (state 'rc'); only a purge removes it.")
+                              .arg(item->packageName);
+        else if (item->kind == AppKind::PackageConfig)
             configKept << QStringLiteral("The configuration files of the package %1 stayed: %2.")
                               .arg(item->packageName, item->configFiles.join(QStringLiteral(", ")));
         else
             kept << (item->blocked ? QStringLiteral("%1, which cannot be removed: %2").arg(describe(*item), item->failReason)
                                    : describe(*item));
+    }
+    // What dpkg still keeps of a package that went, unless its purge came after.
+    for (const auto& item : m_removed) {
+        if (item->kind != AppKind::Package)
+            continue;
+        for (const QString& name : std::as_const(item->recordKept)) {
+            const QString key = QStringLiteral("config:") + name;
+            if (goneKeys.contains(key) || told.contains(key))
+                continue;
+            told.insert(key);
+            configKept << QStringLiteral("dpkg keeps a record of the package %1 (state 'rc'); only a purge removes it.")
+                              .arg(name);
+        }
     }
     if (!m_isFail && kept.isEmpty() && configKept.isEmpty())
         return QStringLiteral("Tarnwick Vantoly has successfully removed the selected application(s) and all "

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFileInfo>
 #include <QIcon>
+#include <QStandardPaths>
 
 UninstallTableModel::UninstallTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -34,6 +35,19 @@ QPixmap UninstallTableModel::iconOf(AMAppItem& item)
         pixmap = QIcon(item.iconName).pixmap(32, 32);
     } else if (!item.iconName.isEmpty()) {
         pixmap = QIcon::fromTheme(item.iconName).pixmap(32, 32);
+        // The desktop finds a name the theme lacks in the pixmaps folder, with
+        // or without its extension; the name's own dots are no extension.
+        for (const QString& folder : pixmapFolders()) {
+            if (!pixmap.isNull() || item.iconName.contains('/'))
+                break;
+            for (const char* ext : {".png", ".svg", ".xpm", ""}) {
+                const QString file = folder + '/' + item.iconName + QLatin1String(ext);
+                if (QFileInfo(file).isFile())
+                    pixmap = QIcon(file).pixmap(32, 32);
+                if (!pixmap.isNull())
+                    break;
+            }
+        }
     }
     // The theme may lack the icon: a generic application, not the trash
     // picture the row's remove button already shows.
@@ -43,6 +57,19 @@ QPixmap UninstallTableModel::iconOf(AMAppItem& item)
         pixmap = platform::imageNamed(QStringLiteral("ic_app"), QSize(32, 32));
     item.image = pixmap;
     return pixmap;
+}
+
+QStringList& UninstallTableModel::pixmapFolders()
+{
+    static QStringList folders = [] {
+        QStringList f;
+        for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+            f << data + QStringLiteral("/pixmaps");
+        if (!f.contains(QStringLiteral("/usr/share/pixmaps")))
+            f << QStringLiteral("/usr/share/pixmaps");
+        return f;
+    }();
+    return folders;
 }
 
 QVariant UninstallTableModel::data(const QModelIndex& index, int role) const
@@ -69,6 +96,8 @@ QVariant UninstallTableModel::data(const QModelIndex& index, int role) const
     case Version:
         if (role == Qt::DisplayRole)
             return item->bundleVersion;
+        if (role == Qt::ToolTipRole && !item->bundleVersion.isEmpty())
+            return QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(item->bundleVersion.toHtmlEscaped());
         if (role == Qt::ForegroundRole)
             return QColor::fromRgbF(1, 1, 1, 0.6f);
         break;

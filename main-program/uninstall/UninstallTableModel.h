@@ -36,6 +36,10 @@ public:
 
     // The record's icon, made on first use from its theme name or file.
     static QPixmap iconOf(AMAppItem& item);
+    // Where an icon named by a plain name is looked for when the theme has
+    // none ("mini.xterm" lies in the pixmaps folder): the data folders'
+    // "pixmaps" by default.
+    static QStringList& pixmapFolders();
 
 private:
     const AMAppItemList* m_shown = nullptr;

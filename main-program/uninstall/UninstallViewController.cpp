@@ -2,10 +2,12 @@
 
 #include "Comm/CommUti.h"
 #include "Comm/FontCache.h"
+#include "Main/FileEraser/FileEraserViewController.h"
 #include "Main/Tools/CustomHeaderCell.h"
 #include "Main/Tools/CustomTableView.h"
 #include "Main/Tools/ImageAndTextCell.h"
 #include "Main/Tools/ImageTextCell.h"
+#include "PopWindow/MAAttachedWindow.h"
 #include "PopWindow/PanelController.h"
 #include "ToolCon/ButtonSetUp.h"
 #include "ToolCon/TCImageButton.h"
@@ -34,18 +36,32 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include <sys/stat.h>
 
 namespace {
 
-// Records of the other tabs' programs claim the leftovers named after them.
+// The Version column is 120 wide: its text stops 12 short of Size.
+constexpr qreal kVersionTextWidth = 108;
+
+bool samePackage(const AMAppItem& a, const AMAppItem& b)
+{
+    return a.kind == AppKind::Package && b.kind == AppKind::Package && !a.packageName.isEmpty()
+           && a.packageName == b.packageName;
+}
+
+// Records of the programs that stay claim the leftovers named after them;
+// another launcher of a package that goes is no program that stays.
 QStringList patternsOfOthers(const AMAppItemList& all, const AMAppItemList& chosen)
 {
     QStringList patterns;
-    for (const auto& item : all)
-        if (!chosen.contains(item))
-            patterns += RelatedAppFilesScanner::patternsFor(*item);
+    for (const auto& item : all) {
+        if (chosen.contains(item)
+            || std::any_of(chosen.begin(), chosen.end(), [&](const AMAppItemPtr& c) { return samePackage(*c, *item); }))
+            continue;
+        patterns += RelatedAppFilesScanner::patternsFor(*item);
+    }
     return patterns;
 }
 
@@ -101,6 +117,9 @@ void UninstallViewController::setUp()
     setUpImageButton(ui->sortButton, {"sortby", "sortby_press", "sortby_hover", "sortby"});
     setUpImageButton(ui->closeSearchButton, {"ic_close", "ic_close_press", "ic_close_hover", "ic_close"});
     ui->closeSearchButton->hide();
+    // Shown only while searching, the cross is no stop of the Tab order (which
+    // then stays the same); Escape in the field does what it does.
+    ui->closeSearchButton->setFocusPolicy(Qt::NoFocus);
     ui->searchBarIcon->setPixmap(platform::imageNamed(QStringLiteral("search")));
 
     connect(ui->selectAllBut, &QAbstractButton::clicked, this, &UninstallViewController::selectAllButtonAction);
@@ -118,6 +137,7 @@ void UninstallViewController::setUp()
     ui->searchTextFiled->setCTdelegate(this);
     connect(ui->searchTextFiled, &QLineEdit::textChanged, this, &UninstallViewController::controlTextDidChange);
     connect(ui->searchTextFiled, &QLineEdit::editingFinished, this, &UninstallViewController::controlTextDidEndEditing);
+    ui->searchTextFiled->installEventFilter(this);
 
     setUpTable();
     setHeaderTitle();
@@ -154,6 +174,8 @@ void UninstallViewController::setUpTable()
     table->setItemDelegateForColumn(UninstallTableModel::AppName, new ImageTextCell(table));
     auto* version = new ImageAndTextCell(table);
     version->setColor(QColor::fromRgbF(1, 1, 1, 0.6f));
+    // A long version ends short of the Size column, cut at its end; the tool tip has it whole.
+    version->setTitle(QString(), 0, kVersionTextWidth);
     table->setItemDelegateForColumn(UninstallTableModel::Version, version);
     auto* size = new ImageAndTextCell(table);
     size->setColor(QColor(249, 249, 255));
@@ -222,10 +244,12 @@ bool UninstallViewController::eventFilter(QObject* watched, QEvent* event)
             return false;
         // Ended at once, apt and dpkg would go on with nobody told how it ended.
         event->ignore();
-        if (!m_quitWhenDone && m_quitAsker && m_quitAsker()) {
-            m_quitWhenDone = true;
-            platform::log(QStringLiteral("Uninstaller: quitting once the removal has ended"));
-        }
+        askToQuit();
+        return true;
+    }
+    if (watched == ui->searchTextFiled && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !ui->searchTextFiled->text().isEmpty()) {
+        closeSearchButton();
         return true;
     }
     CustomTableView* table = ui->listViewTabel;
@@ -276,6 +300,11 @@ bool UninstallViewController::eventFilter(QObject* watched, QEvent* event)
             oneAppRemove(current.row());
             return true;
         }
+        // On a tick box Return is the screen's default: Uninstall of the ticked rows.
+        if (current.isValid() && uninstallEnabled()) {
+            uninstallAppButtonAction();
+            return true;
+        }
         return false;
     case Qt::Key_Tab:
         if (plain && current.isValid() && !onTrash) {
@@ -311,6 +340,8 @@ bool UninstallViewController::eventFilter(QObject* watched, QEvent* event)
 }
 
 CustomTableView* UninstallViewController::tableView() const { return ui->listViewTabel; }
+
+QWidget* UninstallViewController::sortDropDownWindow() const { return m_sortDropDown.window(); }
 
 QModelIndex UninstallViewController::cell(int row, int column) const
 {
@@ -680,8 +711,11 @@ void UninstallViewController::sortButtonAction()
     sortVC->setDelegate(this);
     sortVC->setSortType(m_sortType, m_sortAD);
     m_fileEraserSortVC = sortVC;
-    const QPoint anchor = ui->sortButton->geometry().center() + QPoint(0, ui->sortButton->height() / 2);
-    m_sortDropDown.open(sortVC, window(), mapTo(window(), anchor), 3, 0);
+    // Where the erase screen's opens: above its designed point, or below the
+    // button when the window is too small for that.
+    const QRect button(ui->sortButton->mapTo(window(), QPoint(0, 0)), ui->sortButton->size());
+    const auto anchor = FileEraserViewController::sortAnchor(window()->size(), sortVC->size(), button);
+    m_sortDropDown.open(sortVC, window(), anchor.point, anchor.side, 0);
 }
 
 void UninstallViewController::mouseEixtView(bool exited)
@@ -749,12 +783,13 @@ QString UninstallViewController::listSizeOf(const AMAppItem& record)
 
 QList<UninstallViewController::PreparedRemoval>
 UninstallViewController::prepareRemoval(const AMAppItemList& records, const QList<QStringList>& otherEntries,
-                                        const PackageTools& tools, const RelatedRoots& roots,
-                                        const QStringList& others)
+                                        const QList<QStringList>& moreNames, const PackageTools& tools,
+                                        const RelatedRoots& roots, const QStringList& others)
 {
     RelatedRoots withTools = roots;
     withTools.tools = tools;
-    const QList<AMAppGroup> groups = RelatedAppFilesScanner::relatedFilesToApplications(records, withTools, others);
+    const QList<AMAppGroup> groups = RelatedAppFilesScanner::relatedFilesToApplications(records, withTools, others,
+                                                                                         moreNames);
     QList<PreparedRemoval> prepared;
     for (qsizetype i = 0; i < records.size(); ++i) {
         PreparedRemoval p;
@@ -783,7 +818,10 @@ UninstallViewController::prepareRemoval(const AMAppItemList& records, const QLis
     const auto conffiles = packageConffiles(packages, tools);
     for (PreparedRemoval& p : prepared) {
         const AMAppItem& record = *p.record;
-        if (record.kind == AppKind::Package && conffiles.contains(record.packageName)) {
+        // dpkg keeps the record of a package with configuration files or a
+        // removal script after a removal ('rc'): only a purge ends it.
+        const bool purgeScript = record.kind == AppKind::Package && hasPurgeScript(record.packageName, tools);
+        if (record.kind == AppKind::Package && (conffiles.contains(record.packageName) || purgeScript)) {
             QStringList present;
             uint64_t bytes = 0;
             for (const QString& file : conffiles.value(record.packageName)) {
@@ -793,13 +831,14 @@ UninstallViewController::prepareRemoval(const AMAppItemList& records, const QLis
                 present << file;
                 bytes += platform::folderSize(file);
             }
-            if (!present.isEmpty()) {
+            if (!present.isEmpty() || purgeScript) {
                 auto config = std::make_shared<AMAppItem>();
                 config->kind = AppKind::PackageConfig;
                 config->packageName = record.packageName;
                 config->configFiles = present;
                 config->name = QStringLiteral("Configuration files of %1").arg(record.packageName);
-                config->path = present.constFirst();
+                config->path = present.isEmpty() ? tools.dpkgInfoDir + '/' + record.packageName + QStringLiteral(".postrm")
+                                                 : present.constFirst();
                 config->isSystemAppStr = kNoText;
                 config->size = RelatedAppFilesScanner::sizeText(bytes);
                 config->bIsGetSize = true;
@@ -849,6 +888,29 @@ QList<QStringList> UninstallViewController::otherEntriesOf(const AMAppItemList& 
     return entries;
 }
 
+QList<QStringList> UninstallViewController::packageNamesOf(const AMAppItemList& records) const
+{
+    // Whichever launcher removes a package, the settings named after any of
+    // its launchers (or after the package) go with it.
+    QList<QStringList> names;
+    for (const auto& record : records) {
+        QStringList n;
+        if (record->kind == AppKind::Package && !record->packageName.isEmpty()) {
+            n << record->packageName;
+            for (int tab = 0; tab < 3; ++tab)
+                for (const auto& other : fullList(tab))
+                    if (other != record && samePackage(*record, *other)) {
+                        n += RelatedAppFilesScanner::patternsFor(*other);
+                        if (!other->executable.isEmpty())
+                            n << other->executable;
+                    }
+            n.removeDuplicates();
+        }
+        names << n;
+    }
+    return names;
+}
+
 QStringList UninstallViewController::otherPatterns(const AMAppItemList& records) const
 {
     AMAppItemList everything = m_allApplications;
@@ -859,7 +921,8 @@ QStringList UninstallViewController::otherPatterns(const AMAppItemList& records)
 
 QList<AMAppGroup> UninstallViewController::groupsFor(const AMAppItemList& records)
 {
-    return applyPrepared(prepareRemoval(records, otherEntriesOf(records), m_setup.tools, m_roots, otherPatterns(records)));
+    return applyPrepared(prepareRemoval(records, otherEntriesOf(records), packageNamesOf(records), m_setup.tools,
+                                        m_roots, otherPatterns(records)));
 }
 
 void UninstallViewController::setBusy(bool busy)
@@ -887,8 +950,9 @@ void UninstallViewController::confirmRemovalOf(const AMAppItemList& records)
     const RelatedRoots roots = m_roots;
     const QStringList others = otherPatterns(records);
     const QList<QStringList> otherEntries = otherEntriesOf(records);
-    platform::runInBackground(this, [records, otherEntries, tools, roots, others] {
-        return prepareRemoval(records, otherEntries, tools, roots, others);
+    const QList<QStringList> moreNames = packageNamesOf(records);
+    platform::runInBackground(this, [records, otherEntries, moreNames, tools, roots, others] {
+        return prepareRemoval(records, otherEntries, moreNames, tools, roots, others);
     }, [this](QList<PreparedRemoval> prepared) {
         setBusy(false);
         showSelectListWindiwWith(applyPrepared(prepared));
@@ -907,6 +971,7 @@ QHash<QString, UninstallViewController::PackagePlan> UninstallViewController::pl
         plan.removes = record.alsoRemoves;
         plan.bytes = record.planBytes;
         plan.failReason = record.failReason;
+        plan.held = record.heldPackages;
         plans.insert(name, plan);
     }
     return plans;
@@ -946,6 +1011,7 @@ void UninstallViewController::showSelectListWindiwWith(const QList<AMAppGroup>& 
             item->blocked = false;
             item->defaultTicked = true;
             item->alsoRemoves.clear();
+            item->heldPackages.clear();
             item->failReason.clear();
             planned << item;
             if (!packages.contains(item->packageName))
@@ -971,6 +1037,7 @@ void UninstallViewController::showSelectListWindiwWith(const QList<AMAppGroup>& 
                 item->blocked = !plan.possible;
                 item->defaultTicked = plan.possible;
                 item->failReason = plan.failReason;
+                item->heldPackages = plan.held;
             }
             if (shown)
                 shown->planArrived();
@@ -986,37 +1053,98 @@ void UninstallViewController::showSelectListWindiwWith(const QList<AMAppGroup>& 
     }
 }
 
+void UninstallViewController::askToQuit()
+{
+    if (m_asking || quitsWhenDone())
+        return;  // one question, once per removal
+    if (!removalRunning()) {
+        quitNow();  // nothing going on (Ctrl+Q on an end view): nothing to ask
+        return;
+    }
+    const quint64 asked = m_runSerial;
+    m_asking = true;
+    const bool quit = m_quitAsker && m_quitAsker();
+    m_asking = false;
+    const bool pending = std::exchange(m_endViewPending, false);
+    if (quit && asked == m_runSerial && removalRunning()) {
+        m_quitAfterRun = asked;
+        platform::log(QStringLiteral("Uninstaller: quitting once the removal has ended"));
+    } else if (quit) {
+        quitNow();  // the removal it was asked about has ended meanwhile
+    } else if (pending) {
+        QTimer::singleShot(0, this, &UninstallViewController::showEndView);
+    }
+}
+
+void UninstallViewController::quitNow()
+{
+    if (m_progress)
+        m_progress->closePanel();
+    if (m_watchedWindow)
+        QTimer::singleShot(0, m_watchedWindow.data(), [w = m_watchedWindow] {
+            if (w)
+                w->close();
+        });
+}
+
+void UninstallViewController::showEndView()
+{
+    // The removal ended after its panel was closed: its end is shown all the same.
+    if (!m_run || !m_run->isDone() || m_progress)
+        return;
+    auto* progress = new UninstallProgressViewController;
+    m_progress = progress;
+    connect(progress, &UninstallProgressViewController::quitRequested, this, &UninstallViewController::askToQuit);
+    progress->showEnd(m_run->endMessage());
+    m_panelRunner(progress);
+}
+
 void UninstallViewController::uninstallConfirmed(const AMAppItemList& tickedRecords, const AMAppItemList& kept)
 {
-    // The progress panel opens once the confirmation has gone.
+    // The progress panel opens once the confirmation has gone; meanwhile the
+    // screen is busy, so no other confirmation can start and be dropped.
+    setBusy(true);
     QTimer::singleShot(500, this, [this, tickedRecords, kept] { startRun(tickedRecords, kept); });
 }
 
 void UninstallViewController::startRun(const AMAppItemList& tickedRecords, const AMAppItemList& kept)
 {
-    if (m_run && !m_run->isDone())
-        return;  // one removal at a time; the busy look keeps the buttons off meanwhile
+    if (m_run && !m_run->isDone()) {
+        platform::log(QStringLiteral("Uninstaller: a removal was asked for while another went on"));
+        return;  // the busy look keeps every way to a second removal off meanwhile
+    }
     m_run = std::make_unique<UninstallRun>();
+    const quint64 serial = ++m_runSerial;
     m_progressClosed = false;
+    m_progressClosedEarly = false;
+    m_endViewPending = false;
     auto* progress = new UninstallProgressViewController;
+    m_progress = progress;
     UninstallRun* run = m_run.get();
     connect(run, &UninstallRun::progressed, progress, &UninstallProgressViewController::changeProgressValue);
     connect(run, &UninstallRun::working, progress, &UninstallProgressViewController::showWorking);
     connect(run, &UninstallRun::ended, progress, [progress, run] { progress->changeLabel(run->endMessage()); });
+    connect(progress, &UninstallProgressViewController::quitRequested, this, &UninstallViewController::askToQuit);
     connect(run, &UninstallRun::ended, this, &UninstallViewController::finishRunIfDone);
-    connect(run, &UninstallRun::ended, this, [this] {
+    connect(run, &UninstallRun::ended, this, [this, serial] {
         // Its end is in the log (UninstallRun records it); now the quit goes ahead.
-        if (m_quitWhenDone && m_watchedWindow)
-            QTimer::singleShot(0, m_watchedWindow.data(), [w = m_watchedWindow] {
-                if (w)
-                    w->close();
-            });
+        if (m_quitAfterRun == serial) {
+            quitNow();
+            return;
+        }
+        if (!m_progressClosedEarly)
+            return;
+        if (m_asking)
+            m_endViewPending = true;  // shown once the question is answered
+        else
+            QTimer::singleShot(0, this, &UninstallViewController::showEndView);
     });
     run->executor().setTools(m_setup.tools);
     run->doRemove(tickedRecords, kept);
     setBusy(true);
     m_panelRunner(progress);
     m_progressClosed = true;
+    m_progressClosedEarly = !run->isDone();
     finishRunIfDone();
 }
 

@@ -22,6 +22,7 @@ class PanelController;
 class FocusRing;
 class CustomTableView;
 class UninstallRun;
+class UninstallProgressViewController;
 class UninstallTableModel;
 namespace Ui { class UninstallViewController; }
 
@@ -54,7 +55,8 @@ public:
     // once the removal has ended. Tests pass their own answer.
     void setQuitAsker(std::function<bool()> asker) { m_quitAsker = std::move(asker); }
     bool removalRunning() const;
-    bool quitsWhenDone() const { return m_quitWhenDone; }
+    // A quit was asked for once the removal going on has ended.
+    bool quitsWhenDone() const { return m_quitAfterRun != 0 && m_quitAfterRun == m_runSerial; }
 
     // Scan side.
     void begimScanFile();
@@ -108,6 +110,8 @@ public:
 
     FocusRing* focusRing() const { return m_ring; }
     CustomTableView* tableView() const;
+    // The sort drop-down's window while it is open.
+    QWidget* sortDropDownWindow() const;
 
 signals:
     void scanEnded();
@@ -143,9 +147,10 @@ private:
     };
     // `otherEntries`: for each record, the entries of its program that other
     // rows stand for, offered in its group.
+    // `moreNames`: for each record, further names its leftovers carry.
     static QList<PreparedRemoval> prepareRemoval(const AMAppItemList& records, const QList<QStringList>& otherEntries,
-                                                 const PackageTools& tools, const RelatedRoots& roots,
-                                                 const QStringList& others);
+                                                 const QList<QStringList>& moreNames, const PackageTools& tools,
+                                                 const RelatedRoots& roots, const QStringList& others);
     static QList<AMAppGroup> applyPrepared(const QList<PreparedRemoval>& prepared);
     static QString listSizeOf(const AMAppItem& record);
     // The package manager's plan for each package, by name; seconds each.
@@ -155,11 +160,18 @@ private:
         QStringList removes;
         uint64_t bytes = 0;
         QString failReason;
+        QStringList held;
     };
     static QHash<QString, PackagePlan> planRemovals(const QStringList& packages, const PackageTools& tools);
     QStringList otherPatterns(const AMAppItemList& records) const;
     QList<QStringList> otherEntriesOf(const AMAppItemList& records) const;
+    QList<QStringList> packageNamesOf(const AMAppItemList& records) const;
     void confirmRemovalOf(const AMAppItemList& records);
+    // Asks what a quit during a removal should do, for the removal going on
+    // when asked; a removal that ended meanwhile means quitting now.
+    void askToQuit();
+    void quitNow();
+    void showEndView();
     void setBusy(bool busy);
 
     std::unique_ptr<Ui::UninstallViewController> ui;
@@ -191,7 +203,12 @@ private:
     std::unique_ptr<UninstallRun> m_run;
     bool m_progressClosed = false;
     std::function<bool()> m_quitAsker;
-    bool m_quitWhenDone = false;
+    quint64 m_runSerial = 0;     // counts the removals started
+    quint64 m_quitAfterRun = 0;  // the removal whose end quits; 0 for none
+    bool m_asking = false;       // the quit question is open
+    bool m_progressClosedEarly = false;  // the progress panel went before the end
+    bool m_endViewPending = false;       // to show once the quit question is answered
+    QPointer<UninstallProgressViewController> m_progress;
     QPointer<QWidget> m_watchedWindow;
     bool m_isPreparing = false;
     quint64 m_planGeneration = 0;

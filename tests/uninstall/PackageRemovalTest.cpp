@@ -427,6 +427,11 @@ TEST(PackageRemoval, APackagesConfigurationFilesAreARowOfTheirOwnAndTheEndViewSa
         spec.conffiles = {conf};
         specs << spec;
     }
+    // No configuration files, but a removal script: dpkg keeps its record ('rc') unless purged.
+    DebSpec scriptOnly(ThrowawayPackages::nameFor("postrm"));
+    scriptOnly.files = {{"/usr/share/applications/" + scriptOnly.name + ".desktop", desktopEntry(scriptOnly.name, "/bin/true")}};
+    scriptOnly.postrm = "exit 0";
+    specs << scriptOnly;
     ThrowawayPackages packages(specs);
     ASSERT_EQ(packages.error(), "");
     const QString kept = specs[0].name, purged = specs[1].name;
@@ -472,4 +477,59 @@ TEST(PackageRemoval, APackagesConfigurationFilesAreARowOfTheirOwnAndTheEndViewSa
     EXPECT_EQ(packageState(purged), "");
     EXPECT_FALSE(QFileInfo::exists(purgedConf));
     EXPECT_TRUE(s.message.contains("successfully removed")) << s.message.toStdString();
+
+    // The record a removal script keeps is a row too, ticked: nothing is left as 'rc'.
+    bool recordTicked = false;
+    s.removeRow(scriptOnly.name, [&](MakeSureUninstallViewController* confirm) {
+        int at = -1;
+        const AMAppItemPtr config = configRow(confirm, &at);
+        ASSERT_TRUE(config);
+        EXPECT_TRUE(config->configFiles.isEmpty());
+        recordTicked = confirm->isTicked(config.get());
+    });
+    EXPECT_TRUE(recordTicked);
+    EXPECT_EQ(packageState(scriptOnly.name), "");
+    EXPECT_TRUE(s.message.contains("successfully removed")) << s.message.toStdString();
+}
+
+TEST(PackageRemoval, AHeldPackageIsShownHeldAndCannotBeTicked)
+{
+    if (!ThrowawayPackages::available())
+        GTEST_SKIP() << "needs root, dpkg-deb and apt-get";
+    const QString name = ThrowawayPackages::nameFor("held");
+    DebSpec spec(name);
+    spec.files = {{"/usr/share/applications/" + name + ".desktop", desktopEntry(name, "/bin/true")}};
+    ThrowawayPackages packages({spec});
+    ASSERT_EQ(packages.error(), "");
+    ASSERT_EQ(runPackageTool("apt-mark", {"hold", name}), 0);
+    struct Unhold
+    {
+        QString name;
+        ~Unhold() { runPackageTool("apt-mark", {"unhold", name}); }
+    } unhold{name};
+
+    RealScreen s;
+    s.scan();
+    ASSERT_GE(s.rowOf(name), 0);
+    bool ticked = true, uninstallOn = true;
+    QString plan;
+    s.screen->setPanelRunner([&](PanelController* controller) {
+        if (auto* confirm = qobject_cast<MakeSureUninstallViewController*>(controller)) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !confirm->planPending(); }, 60000));
+            const AMAppItemPtr record = confirm->allRelaltedFiles().value(0).value(0);
+            auto* model = confirm->outlineView()->model();
+            confirm->selectRemoveLanguage(model->index(0, 0, model->index(0, 0)));
+            ticked = confirm->isTicked(record.get());
+            uninstallOn = confirm->uninstallButton()->buttonEnabled();
+            plan = confirm->planText();
+            confirm->clickedCancelBtn();
+        }
+        delete controller;
+    });
+    s.screen->trashClicked(s.screen->model()->index(s.rowOf(name), UninstallTableModel::Trash));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !plan.isEmpty(); }, 90000));
+    EXPECT_FALSE(ticked);
+    EXPECT_FALSE(uninstallOn);
+    EXPECT_TRUE(plan.contains("Held, so not removed: " + name)) << plan.toStdString();
+    EXPECT_TRUE(ThrowawayPackages::installed(name));
 }

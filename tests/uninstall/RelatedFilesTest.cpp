@@ -72,7 +72,6 @@ TEST(RelatedFiles, OnlyTheProgramsOwnNamesStartTickedNeverLongerNamesOrLinks)
         {"home/.cache/foo", false},
         {"home/.config/footer", false},
         {"home/.config/FooTool", false},
-        {"home/.config/foo-beta", false},  // another program's
         {"home/.config/org.ex.Foo.conf", false},
         {"home/.cache/Foo_cache", false},
         {"home/.local/state/FOOBIN", true},  // the executable's name
@@ -85,6 +84,8 @@ TEST(RelatedFiles, OnlyTheProgramsOwnNamesStartTickedNeverLongerNamesOrLinks)
     const auto listed = listing(group, tree);
     for (auto it = expected.begin(); it != expected.end(); ++it)
         EXPECT_EQ(listed.value(it.key(), !it.value()), it.value()) << it.key().toStdString();
+    // Named as another program that stays: that program's, not offered.
+    EXPECT_FALSE(listed.contains("home/.config/foo-beta"));
     EXPECT_EQ(listed.size(), expected.size());
     EXPECT_EQ(group.size(), expected.size() + 1);  // no path twice
     for (const auto& r : group.mid(1))

@@ -71,6 +71,11 @@ ThrowawayPackages::ThrowawayPackages(const QList<DebSpec>& specs)
                                       | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
                                       | QFileDevice::ExeOther);
         }
+        if (!spec.postrm.isEmpty())
+            QFile::setPermissions(m_tree.file(root + "/DEBIAN/postrm", "#!/bin/sh\n" + spec.postrm + "\n"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                      | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                      | QFileDevice::ExeOther);
         if (!spec.conffiles.isEmpty())
             m_tree.file(root + "/DEBIAN/conffiles", (spec.conffiles.join('\n') + '\n').toUtf8());
         for (auto it = spec.files.begin(); it != spec.files.end(); ++it) {

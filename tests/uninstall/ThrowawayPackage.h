@@ -17,6 +17,7 @@ struct DebSpec
     QMap<QString, QByteArray> files;  // path inside the package -> content
     QStringList programs;             // paths among `files` that are made executable
     QByteArray prerm;                 // a removal script, when not empty
+    QByteArray postrm;                // a script run after the removal and at the purge, when not empty
     QStringList conffiles;            // paths among `files` that dpkg keeps as configuration files
 };
 

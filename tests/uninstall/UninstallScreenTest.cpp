@@ -4,6 +4,7 @@
 #include "TempTree.h"
 #include "Main/Tools/CustemOutlineView.h"
 #include "Main/Tools/CustomTableView.h"
+#include "Main/Tools/ImageAndTextCell.h"
 #include "uninstall/FocusRing.h"
 #include "ToolCon/TextImageButton.h"
 #include "uninstall/UninstallProgressViewController.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTableView>
 #include <QFileInfo>
@@ -95,6 +97,74 @@ protected:
         roots.tools = setup.tools;
     }
 
+    // Packages whose files are `owned` (path -> package): installed until
+    // apt-get -y removes or purges one (a mark in the tree says so; nothing
+    // of it is kept then), held when
+    // named in `held`; apt-get -s plans each alone.
+    void packagesOwning(const QHash<QString, QString>& owned, const QStringList& held = {},
+                        const QString& beforeRemoval = {})
+    {
+        QString cases;
+        for (auto it = owned.begin(); it != owned.end(); ++it)
+            cases += "    '" + it.key() + "') echo '" + it.value() + ": " + it.key() + "';;\n";
+        QHash<QString, QStringList> files;
+        for (auto it = owned.begin(); it != owned.end(); ++it)
+            files[it.value()] << "'" + it.key() + "'";
+        QString removals;
+        for (auto it = files.begin(); it != files.end(); ++it)
+            removals += "  " + it.key() + ") rm -f " + it.value().join(' ') + ";;\n";
+        const QString marks = tree.folder("marks");
+        pkgDpkg = std::make_unique<FakeTool>(
+            "dpkg-query", "echo \"$*\" >> \"$LOG\"\n"
+                          "if [ \"$1\" = -S ]; then shift 2; for p; do case \"$p\" in\n" + cases + "  esac; done; exit 0; fi\n"
+                          "state() { if [ -e '" + marks + "/'\"$1\" ]; then echo not-installed; else echo installed; fi; }\n"
+                          "if [ \"$2\" = '-f=${db:Status-Status}' ]; then [ -e '" + marks + "/'\"$4\" ] && exit 1; state \"$4\"; exit 0; fi\n"
+                          "case \"$2\" in -f=@@*) exit 0;; esac\n"
+                          "shift 3; for p; do want=install; case ' " + held.join(' ') + " ' in *\" $p \"*) want=hold;; esac\n"
+                          "printf '%s\\t%s\\t1.0\\t10\\tno\\toptional\\t%s\\t%s\\n' \"$p\" \"$p\" \"$(state \"$p\")\" \"$want\"; done\n");
+        pkgApt = std::make_unique<FakeTool>(
+            "apt-get", "echo \"$*\" >> \"$LOG\"\n"
+                       "for p; do :; done\n"
+                       "case \"$*\" in -s*) echo \"Remv $p [1.0]\"; exit 0;; esac\n"
+                       + beforeRemoval + "\ntouch '" + marks + "/'\"$p\"\ncase \"$p\" in\n" + removals + "esac\n");
+        setup.tools.dpkgQuery = pkgDpkg->path();
+        setup.tools.aptGet = pkgApt->path();
+        roots.tools = setup.tools;
+    }
+
+    // An executable file in the tree.
+    QString program(const QString& rel)
+    {
+        const QString path = tree.file(rel, "#!/bin/sh\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+
+    // Confirms with what `look` leaves ticked once the plan is in, and
+    // returns the end view's message.
+    QString removeWith(UninstallViewController& screen, const std::function<void()>& start,
+                       const std::function<void(MakeSureUninstallViewController*)>& look = {})
+    {
+        QString message;
+        screen.setPanelRunner([&](PanelController* controller) {
+            if (auto* confirm = qobject_cast<MakeSureUninstallViewController*>(controller)) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !confirm->planPending(); }, 10000));
+                if (look)
+                    look(confirm);
+                confirm->clickedDeleteBtn();
+            } else if (auto* progress = qobject_cast<UninstallProgressViewController*>(controller)) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return progress->endShown() && !progress->messageText().isEmpty(); },
+                                            10000));
+                message = progress->messageText();
+            }
+            delete controller;
+        });
+        QSignalSpy removed(&screen, &UninstallViewController::removalEnded);
+        start();
+        EXPECT_TRUE(removed.wait(15000));
+        return message;
+    }
+
     std::unique_ptr<UninstallViewController> scanned()
     {
         auto screen = std::make_unique<UninstallViewController>(setup, roots, false);
@@ -111,6 +181,23 @@ protected:
         return s.model()->index(row, column);
     }
 };
+
+AMAppItemPtr recordAt(const UninstallViewController& s, const QString& path)
+{
+    for (const auto& item : s.fullList(0))
+        if (item->path == path)
+            return item;
+    return nullptr;
+}
+
+// Each record of the group with whether it starts ticked, by path.
+QHash<QString, bool> ticks(const AMAppGroup& group)
+{
+    QHash<QString, bool> out;
+    for (const auto& r : group)
+        out.insert(r->path, r->defaultTicked);
+    return out;
+}
 
 int rowOf(const UninstallViewController& s, const QString& name)
 {
@@ -446,6 +533,19 @@ TEST(UninstallList, AnApplicationWithoutAThemeIconGetsAGenericOneNotTheTrash)
     ASSERT_FALSE(icon.isNull());
     EXPECT_NE(icon, platform::imageNamed("ic_uninstall", QSize(32, 32)).toImage());
     EXPECT_NE(icon, platform::imageNamed("ic_trash", QSize(32, 32)).toImage());
+
+    // A name the theme lacks, found in the pixmaps folder at once, its dot no extension.
+    TempTree tree;
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(tree.folder("pixmaps") + "/tv-mini.test.xpm", "XPM"));
+    UninstallTableModel::pixmapFolders().prepend(tree / "pixmaps");
+    AMAppItem mini;
+    mini.iconName = "tv-mini.test";
+    const QImage found = UninstallTableModel::iconOf(mini).toImage();
+    UninstallTableModel::pixmapFolders().removeFirst();
+    ASSERT_FALSE(found.isNull());
+    EXPECT_EQ(found.pixelColor(found.width() / 2, found.height() / 2), QColor(Qt::red));
 }
 
 TEST_F(UninstallScreen, AFailedRecordStaysListedAndIsNamed)
@@ -550,6 +650,21 @@ TEST(UninstallRun, TwoEntriesOfOnePackageRemoveItOnceAndCountItsInstalledSizeOnc
     EXPECT_EQ(apt.log().count("-y remove demo"), 1);
     EXPECT_EQ(run.totalSize(), 2000u * 1024);
     EXPECT_TRUE(run.endMessage().contains("successfully removed"));
+
+    // A removal after which dpkg still keeps the package's record ('rc'): not all of it went.
+    tree.file("state", "installed");
+    FakeTool keeps("apt-get", "if [ \"$1\" = -s ]; then echo 'Remv demo [1.0]'; exit 0; fi\n"
+                              "echo config-files > '" + state + "'\n");
+    tools.aptGet = keeps.path();
+    ASSERT_TRUE(AsMDeleteExecutor::planPackageRemoval(*records[0], tools));
+    UninstallRun kept;
+    kept.executor().setTools(tools);
+    QSignalSpy keptEnded(&kept, &UninstallRun::ended);
+    kept.doRemove({records[0]});
+    ASSERT_TRUE(keptEnded.wait(10000));
+    EXPECT_FALSE(kept.endMessage().contains("successfully")) << kept.endMessage().toStdString();
+    EXPECT_TRUE(kept.endMessage().contains("dpkg keeps a record of the package demo (state 'rc')"))
+        << kept.endMessage().toStdString();
 }
 
 TEST(UninstallRun, AFolderRemovedInPartIsSaidSoAndWhatWentIsCounted)
@@ -877,4 +992,270 @@ TEST_F(UninstallScreen, QuittingDuringARemovalAsksFirstAndQuitsOnceItHasEnded)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isVisible(); }, 5000));
     EXPECT_TRUE(screen->lastRun()->isDone());
     EXPECT_TRUE(pkgApt->log().contains("-y remove pkg"));
+}
+
+TEST_F(UninstallScreen, ALauncherThatIsNotItsProgramsOwnGoesAloneAndLeavesTheProgramsSettings)
+{
+    const QString calc = program("usr/bin/calc");
+    const QString calcEntry = tree.file("usr/share/applications/calc.desktop", entry("Calc", calc));
+    packagesOwning({{calcEntry, "calc"}, {calc, "calc"}});
+    // Named as the program: a wrapper of the user's, a file opened with it,
+    // and a profile of it (as the program writes such launchers itself).
+    const QString wrapper = program("home/bin/calc.sh");
+    const QString mine = tree.file("home/.local/share/applications/my-calc.desktop", entry("Calc", wrapper));
+    const QString opensFile = tree.file("home/.local/share/applications/calc-sums.desktop",
+                                        entry("Calc", calc + " --new-instance " + tree / "home/Documents/sums.txt"));
+    QStringList profiles;
+    for (const QString& exec : {calc + " --profile-directory=Work", calc + " -P Work", calc + " --user-data-dir=/tmp/w",
+                                calc + " --class=CalcWork"})
+        profiles << tree.file(QString("home/.local/share/applications/calc-work%1.desktop").arg(profiles.size()),
+                              entry("Calc Work", exec));
+    const QString settings = tree.file("home/.config/calc/settings", "s");
+    const QString state = tree.file("home/.local/state/calc/history", "h");
+    auto screen = scanned();
+
+    for (const QString& launcher : QStringList{mine, opensFile} + profiles) {
+        const AMAppItemPtr record = recordAt(*screen, launcher);
+        ASSERT_TRUE(record) << launcher.toStdString();
+        EXPECT_EQ(record->kind, AppKind::Path) << launcher.toStdString();
+        EXPECT_EQ(record->packageName, "") << launcher.toStdString();
+        // The launcher alone: none of the program's settings, ticked or not.
+        EXPECT_EQ(screen->groupsFor({record}).value(0).size(), 1) << launcher.toStdString();
+    }
+    // The program's own launcher still takes its settings: the others' names claim nothing.
+    const auto own = ticks(screen->groupsFor({recordAt(*screen, calcEntry)}).value(0));
+    EXPECT_TRUE(own.value(QFileInfo(settings).path())) << own.keys().join(' ').toStdString();
+    EXPECT_TRUE(own.value(QFileInfo(state).path()));
+
+    // Another program named as one that stays never takes the settings of the one that stays.
+    tree.file("home/.local/share/applications/calc-image.desktop", entry("Calc", image));
+    screen->refButtonAction();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isScan(); }, 10000));
+    const auto imageGroup = ticks(screen->groupsFor({recordAt(*screen, image)}).value(0));
+    EXPECT_FALSE(imageGroup.contains(QFileInfo(settings).path()));
+    EXPECT_FALSE(imageGroup.contains(QFileInfo(state).path()));
+
+    // Uninstall with the default ticks: the launcher goes, the program and its settings stay.
+    const QString message = removeWith(*screen, [&] {
+        screen->trashClicked(cell(*screen, int(screen->showList().indexOf(recordAt(*screen, mine))),
+                                  UninstallTableModel::Trash));
+    });
+    EXPECT_FALSE(QFileInfo::exists(mine));
+    EXPECT_TRUE(QFileInfo::exists(wrapper));
+    EXPECT_TRUE(QFileInfo::exists(settings));
+    EXPECT_TRUE(QFileInfo::exists(state));
+    EXPECT_FALSE(pkgApt->log().contains("remove")) << pkgApt->log().toStdString();
+    EXPECT_TRUE(message.startsWith("Tarnwick Vantoly has successfully removed")) << message.toStdString();
+}
+
+TEST_F(UninstallScreen, WhicheverLauncherRemovesAPackageTheLeftoversOfAllItsLaunchersGoWithIt)
+{
+    const QString pad = program("usr/bin/pad");
+    const QString padEntry = tree.file("usr/share/applications/org.ex.pad.desktop", entry("Pad", pad));
+    const QString settingsEntry = tree.file("usr/share/applications/org.ex.pad-settings.desktop",
+                                            entry("Pad Settings", pad + " --preferences"));
+    packagesOwning({{padEntry, "pad"}, {settingsEntry, "pad"}, {pad, "pad"}});
+    const QString config = tree.file("home/.config/Pad/pad.rc", "r");
+    const QString data = tree.file("home/.local/share/pad/sessions", "d");
+    auto screen = scanned();
+    const AMAppItemPtr second = recordAt(*screen, settingsEntry);
+    ASSERT_TRUE(second);
+    ASSERT_EQ(second->packageName, "pad");
+
+    QHash<QString, bool> offered;
+    const QString message = removeWith(*screen, [&] {
+        CheckButtonCell box;
+        screen->clickButtonAction(&box, cell(*screen, int(screen->showList().indexOf(second)), UninstallTableModel::CheckBox));
+        screen->uninstallAppButtonAction();
+    }, [&](MakeSureUninstallViewController* confirm) {
+        for (const AMAppGroup& group : confirm->allRelaltedFiles())
+            for (const AMAppItemPtr& r : group)
+                offered.insert(r->path, confirm->isTicked(r.get()));
+    });
+    EXPECT_TRUE(offered.value(QFileInfo(config).path())) << offered.keys().join(' ').toStdString();
+    EXPECT_TRUE(offered.value(QFileInfo(data).path()));
+    EXPECT_TRUE(pkgApt->log().contains("-y remove pad")) << pkgApt->log().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(config));
+    EXPECT_FALSE(QFileInfo::exists(data));
+    EXPECT_TRUE(message.startsWith("Tarnwick Vantoly has successfully removed")) << message.toStdString();
+    EXPECT_EQ(recordAt(*screen, padEntry), nullptr);
+}
+
+TEST_F(UninstallScreen, QuitWhenDoneAppliesToTheRemovalItWasAskedAboutAndAnEndSeenByNoOneIsShown)
+{
+    QHash<QString, QString> owned;
+    for (const char* name : {"one", "two"})
+        owned.insert(tree.file(QString("usr/share/applications/%1.desktop").arg(name), entry(name, program(QString("usr/bin/") + name))), name);
+    packagesOwning(owned, {}, "sleep 1");
+    auto screen = scanned();
+    screen->show();
+    // The progress panel is closed at once; an end view that comes later is read.
+    int progressPanels = 0;
+    QString endSeen;
+    screen->setPanelRunner([&](PanelController* controller) {
+        if (auto* confirm = qobject_cast<MakeSureUninstallViewController*>(controller)) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !confirm->planPending(); }, 10000));
+            confirm->clickedDeleteBtn();
+        } else if (auto* progress = qobject_cast<UninstallProgressViewController*>(controller)) {
+            ++progressPanels;
+            if (progress->endShown())
+                endSeen = progress->messageText();
+        }
+        delete controller;
+    });
+    // The question is answered only after the removal has ended: the program quits then.
+    int asked = 0;
+    screen->setQuitAsker([&] {
+        ++asked;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen->lastRun()->isDone(); }, 10000));
+        return true;
+    });
+    screen->trashClicked(cell(*screen, rowOf(*screen, "one"), UninstallTableModel::Trash));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->removalRunning(); }, 10000));
+    EXPECT_FALSE(screen->close());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->isVisible(); }, 5000));
+    EXPECT_EQ(progressPanels, 1);  // quitting, its end view is not put up
+
+    // The next removal, with no quit asked, leaves the program open, and its
+    // end view appears when it ends although its panel was closed.
+    screen->show();
+    QSignalSpy removed(screen.get(), &UninstallViewController::removalEnded);
+    screen->trashClicked(cell(*screen, rowOf(*screen, "two"), UninstallTableModel::Trash));
+    ASSERT_TRUE(removed.wait(15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return progressPanels == 3; }, 5000));
+    EXPECT_TRUE(endSeen.startsWith("Tarnwick Vantoly has successfully removed")) << endSeen.toStdString();
+    QTest::qWait(200);
+    EXPECT_TRUE(screen->isVisible());
+    EXPECT_FALSE(screen->quitsWhenDone());
+    EXPECT_EQ(asked, 1);
+}
+
+TEST_F(UninstallScreen, AHeldPackageIsShownHeldInThePlanAndCannotBeTicked)
+{
+    QHash<QString, QString> owned;
+    for (const char* name : {"held", "free"})
+        owned.insert(tree.file(QString("usr/share/applications/%1.desktop").arg(name), entry(name, program(QString("usr/bin/") + name))), name);
+    packagesOwning(owned, {"held"});
+    auto screen = scanned();
+    CheckButtonCell box;
+    for (const char* name : {"held", "free"})
+        screen->clickButtonAction(&box, cell(*screen, rowOf(*screen, name), UninstallTableModel::CheckBox));
+    QString plan, heldText;
+    bool heldTicked = true, heldTickedAfterClick = true;
+    const QString message = removeWith(*screen, [&] { screen->uninstallAppButtonAction(); },
+                                       [&](MakeSureUninstallViewController* confirm) {
+        const auto& groups = confirm->allRelaltedFiles();
+        ASSERT_EQ(groups.size(), 2);
+        const int h = groups[0][0]->packageName == "held" ? 0 : 1;
+        heldTicked = confirm->isTicked(groups[h][0].get());
+        auto* model = confirm->outlineView()->model();
+        const QModelIndex row = model->index(0, 0, model->index(h, 0));
+        confirm->selectRemoveLanguage(row);
+        confirm->selectRemoveLanguage(model->index(h, 0));
+        heldTickedAfterClick = confirm->isTicked(groups[h][0].get());
+        heldText = model->index(0, 1, model->index(h, 0)).data().toString();
+        plan = confirm->planText();
+    });
+    EXPECT_FALSE(heldTicked);
+    EXPECT_FALSE(heldTickedAfterClick);
+    EXPECT_EQ(plan, "Packages to be removed: free\nHeld, so not removed: held. A held package stays as it is until "
+                    "its hold is released (apt-mark unhold).");
+    EXPECT_TRUE(heldText.contains("cannot be removed: held is held (apt-mark hold)")) << heldText.toStdString();
+    EXPECT_TRUE(pkgApt->log().contains("-y remove free"));
+    EXPECT_FALSE(pkgApt->log().contains("-y remove held")) << pkgApt->log().toStdString();
+    EXPECT_TRUE(message.contains("held is held (apt-mark hold)")) << message.toStdString();
+    EXPECT_FALSE(message.contains("successfully")) << message.toStdString();
+}
+
+TEST_F(UninstallScreen, KeysAndTheGapBeforeARemovalStartsAreHeld)
+{
+    QHash<QString, QString> owned;
+    owned.insert(tree.file("usr/share/applications/slow.desktop", entry("Slow", program("usr/bin/slow"))), "slow");
+    packagesOwning(owned, {}, "sleep 1");
+    auto screen = scanned();
+    screen->resize(1000, 640);
+    screen->show();
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    // The Version text stops short of Size.
+    auto* version = qobject_cast<ImageAndTextCell*>(screen->tableView()->itemDelegateForColumn(UninstallTableModel::Version));
+    ASSERT_TRUE(version);
+    EXPECT_LT(version->subWidth(), screen->tableView()->columnWidth(UninstallTableModel::Version) - 8);
+
+    // The cross that appears while searching takes no Tab stop: Tab goes on as before.
+    QLineEdit* search = screen->searchField();
+    QWidget* next = search->nextInFocusChain();  // while the cross is hidden
+    while (next && !(next->focusPolicy() & Qt::TabFocus && next->isVisible() && next->isEnabled()))
+        next = next->nextInFocusChain();
+    search->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->hasFocus(); }, 2000));
+    QTest::keyClicks(search, "slo");
+    QTest::keyClick(search, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), next);
+    search->setFocus();
+    QTest::keyClick(search, Qt::Key_Escape);  // clears, as the cross does
+    EXPECT_EQ(search->text(), "");
+    EXPECT_EQ(screen->showList().size(), 4);
+
+    // Return on a tick box presses Uninstall; a confirmation tried in the
+    // half second before the confirmed removal starts finds the screen busy.
+    int confirmations = 0;
+    bool busyInGap = false, quitAskedFromPanel = false;
+    screen->setQuitAsker([&] {
+        quitAskedFromPanel = true;
+        return false;
+    });
+    screen->setPanelRunner([&](PanelController* controller) {
+        if (auto* confirm = qobject_cast<MakeSureUninstallViewController*>(controller)) {
+            ++confirmations;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !confirm->planPending(); }, 10000));
+            confirm->clickedDeleteBtn();
+            busyInGap = screen->isBusy();
+            screen->uninstallAppButtonAction();
+            screen->trashClicked(cell(*screen, 0, UninstallTableModel::Trash));
+        } else if (auto* progress = qobject_cast<UninstallProgressViewController*>(controller)) {
+            if (!progress->endShown()) {
+                // Ctrl+Q reaches the panel, not past it: the quit question.
+                progress->show();
+                progress->activateWindow();
+                EXPECT_TRUE(QTest::qWaitForWindowActive(progress));
+                QTest::keyClick(progress, Qt::Key_Q, Qt::ControlModifier);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return progress->endShown(); }, 10000));
+            }
+        }
+        delete controller;
+    });
+    QTableView* table = screen->tableView();
+    table->setFocus(Qt::TabFocusReason);
+    const int slow = rowOf(*screen, "Slow");
+    table->setCurrentIndex(cell(*screen, slow, UninstallTableModel::CheckBox));
+    QTest::keyClick(table, Qt::Key_Return);  // nothing ticked: nothing to press
+    EXPECT_EQ(confirmations, 0);
+    QTest::keyClick(table, Qt::Key_Space);
+    QSignalSpy removed(screen.get(), &UninstallViewController::removalEnded);
+    QTest::keyClick(table, Qt::Key_Return);
+    ASSERT_TRUE(removed.wait(15000));
+    EXPECT_EQ(confirmations, 1);
+    EXPECT_TRUE(busyInGap);
+    EXPECT_TRUE(quitAskedFromPanel);
+    EXPECT_TRUE(pkgApt->log().contains("-y remove slow"));
+}
+
+TEST_F(UninstallScreen, TheSortListOpensClearOfItsButtonAndTheTabStrip)
+{
+    auto screen = scanned();
+    screen->resize(730, 580);
+    screen->show();
+    screen->sortButtonAction();
+    QWidget* popOver = screen->sortDropDownWindow();
+    ASSERT_TRUE(popOver);
+    const QRect windowArea(screen->mapToGlobal(QPoint(0, 0)), screen->size());
+    EXPECT_TRUE(windowArea.contains(popOver->frameGeometry()));
+    for (const char* name : {"sortButton", "segmentHolder", "searchBgView"}) {
+        auto* widget = screen->findChild<QWidget*>(name);
+        ASSERT_TRUE(widget) << name;
+        const QRect onScreen(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+        EXPECT_FALSE(onScreen.intersects(popOver->frameGeometry())) << name << " is covered";
+    }
 }
