@@ -76,6 +76,25 @@ bool giveBack(QWidget* opener, QWidget* window)
     return true;
 }
 
+bool handOn(QWidget* tool, std::initializer_list<QWidget*> next)
+{
+    if (!tool || !tool->isVisible() || tool->visibleRegion().isEmpty())
+        return false;
+    QWidget* focus = QApplication::focusWidget();
+    const bool fallen =
+        !focus || !canTake(focus) || tool->isAncestorOf(focus) || focus == homeOf(tool->window());
+    if (!fallen)
+        return false;
+    for (QWidget* w : next) {
+        if (!canTake(w) || !tool->isAncestorOf(w))
+            continue;
+        if (focus != w)
+            w->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return false;
+}
+
 Keeper::Keeper(QWidget* window)
 {
     remember(window);

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 
 // Where the keyboard goes when a dialog, panel or end page closes: back to
 // the control that opened it, or, when that control can no longer take it
@@ -22,6 +23,13 @@ QWidget* target(QWidget* opener, QWidget* window);
 // Activates the target's window and gives it the keyboard. False when
 // there is nowhere to go.
 bool giveBack(QWidget* opener, QWidget* window);
+
+// After a step of a tool's work (a list filled, a page left, a scan done)
+// the control that had the keyboard may be gone from view: the keyboard
+// goes on to the first of `next` that can take it, so it stays in `tool`
+// rather than falling to the window's home. Left alone when the user has
+// put it on another control on view outside `tool`, or `tool` is not shown.
+bool handOn(QWidget* tool, std::initializer_list<QWidget*> next);
 
 // Remembers what has the keyboard now, to give it back later.
 class Keeper

@@ -198,8 +198,7 @@ bool FocusTrap::moveAmongSiblings(QWidget* focus, bool forward)
 
 void FocusTrap::placeRing(QWidget* focus, Qt::FocusReason reason)
 {
-    const bool keyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
-    if (!keyboard || drawsOwnRing(focus) || focus == m_root || innerTrapOnView()) {
+    if (!KeyRing::shownFor(reason) || reason == Qt::ActiveWindowFocusReason || drawsOwnRing(focus) || focus == m_root || innerTrapOnView()) {
         if (m_ring)
             m_ring->hide();
         return;

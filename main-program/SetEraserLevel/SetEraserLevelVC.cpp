@@ -43,6 +43,9 @@ SetEraserLevelVC* SetEraserLevelVC::presentIn(SidePanelSlot& slot, SetEraserLeve
     vc->setDelegate(host);
     slot.present(vc);
     vc->setEraserLevelSelect();
+    // The panel opens on the chosen method, ringed, as a Tab would leave it.
+    if (QAbstractButton* chosen = vc->choiceButton(vc->markedLevel()))
+        chosen->setFocus(Qt::TabFocusReason);
     return vc;
 }
 

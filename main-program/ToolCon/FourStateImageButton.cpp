@@ -1,5 +1,6 @@
 #include "ToolCon/FourStateImageButton.h"
 
+#include "ToolCon/KeyRing.h"
 #include "platform/ImageStore.h"
 
 #include <QApplication>
@@ -34,6 +35,7 @@ FourStateImageButton::FourStateImageButton(const QRect& frame, QWidget* parent) 
 
 void FourStateImageButton::setUp()
 {
+    KeyRing::watchInput();
     // A click on a button that ignores it must not land on what lies behind.
     setAttribute(Qt::WA_NoMousePropagation);
     setFocusPolicy(isDisabled ? Qt::TabFocus : Qt::NoFocus);
@@ -186,7 +188,7 @@ void FourStateImageButton::focusInEvent(QFocusEvent* event)
     const Qt::FocusReason reason = event->reason();
     // A window coming back to the front returns the focus it had, ring and all.
     if (reason != Qt::ActiveWindowFocusReason)
-        m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+        m_keyboardFocus = KeyRing::shownFor(reason);
     QAbstractButton::focusInEvent(event);
     update();
 }

@@ -2,6 +2,7 @@
 
 #include "Comm/CommUti.h"
 #include "Comm/FontCache.h"
+#include "PopWindow/FocusReturn.h"
 #include "PopWindow/PanelController.h"
 #include "ToolCon/ButtonSetUp.h"
 #include "ToolCon/TCImageButton.h"
@@ -312,6 +313,7 @@ void InternetViewController::getBrowserArr()
         slide(ui->detailBGView, 0, [this] {
             ui->loadBgView->hide();
             ui->loadAnView->hide();
+            FocusReturn::handOn(this, {ui->cleanButton, ui->leftTableView});
         });
         m_broSelectIndex = 0;
         reloadLists();
@@ -512,7 +514,10 @@ void InternetViewController::showEndView(const BrowerObjList& attempted)
     ui->cleanEndView->show();
     ui->cleanEndView->raise();
     ui->cleanEndView->move(730, 0);
-    slide(ui->cleanEndView, 0, [this] { ui->loadBgView->hide(); });
+    slide(ui->cleanEndView, 0, [this] {
+        ui->loadBgView->hide();
+        FocusReturn::handOn(this, {ui->cleanEndOkBut});
+    });
 }
 
 void InternetViewController::cleanEndBackHomeButtonAction()
@@ -524,5 +529,6 @@ void InternetViewController::cleanEndBackHomeButtonAction()
     slide(ui->cleanEndView, 729, [this] {
         ui->cleanEndView->move(730, 0);
         ui->cleanEndView->hide();
+        FocusReturn::handOn(this, {m_scanButton});
     });
 }

@@ -121,7 +121,7 @@ TEST_F(MainWindowKeys, EachToolHasAShortcutThatFollowsTheLock)
 {
     const QList<QAction*>& actions = controller->toolActions();
     ASSERT_EQ(actions.size(), 6);
-    EXPECT_EQ(actions[3]->text(), "Disk Manager");
+    EXPECT_EQ(actions[3]->text(), "&Disk Manager") << "with its mnemonic";
     for (int tag = 0; tag < 6; ++tag)
         EXPECT_EQ(actions[tag]->shortcut(), QKeySequence(QStringLiteral("Ctrl+%1").arg(tag + 1)));
 

@@ -759,7 +759,7 @@ TEST_F(ScreenTest, SidePanelsAndTheEndPageGiveTheKeyboardBack)
     EXPECT_EQ(QApplication::focusWidget(), history) << "and so does the history";
 
     // The end page: its opener (Erase Now) has gone with the list, so the
-    // window's home takes the keyboard.
+    // emptied screen's Add takes the keyboard, not the window's home.
     QWidget home;
     home.setParent(&screen);
     home.setFocusPolicy(Qt::TabFocus);
@@ -775,7 +775,9 @@ TEST_F(ScreenTest, SidePanelsAndTheEndPageGiveTheKeyboardBack)
     ok->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(QApplication::focusWidget(), ok);
     QTest::keyClick(ok, Qt::Key_Space);
-    EXPECT_EQ(QApplication::focusWidget(), &home);
+    auto* add = qobject_cast<FourStateImageButton*>(button("mainAddButton"));
+    QTRY_COMPARE(QApplication::focusWidget(), add);
+    EXPECT_TRUE(add->showsFocusRing()) << "given by keys, it wears the ring";
 }
 
 TEST_F(ScreenTest, NamesThatLookLikeMarkupAreShownAsTheyStand)
