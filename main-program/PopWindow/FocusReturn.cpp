@@ -1,6 +1,7 @@
 #include "PopWindow/FocusReturn.h"
 
 #include "ToolCon/FourStateImageButton.h"
+#include "ToolCon/KeyRing.h"
 
 #include <QApplication>
 
@@ -72,7 +73,7 @@ bool giveBack(QWidget* opener, QWidget* window)
         // application takes the window as active itself.
         QApplication::setActiveWindow(top);
     }
-    to->setFocus(Qt::OtherFocusReason);
+    focusOn(to);
     return true;
 }
 
@@ -88,11 +89,20 @@ bool handOn(QWidget* tool, std::initializer_list<QWidget*> next)
     for (QWidget* w : next) {
         if (!canTake(w) || !tool->isAncestorOf(w))
             continue;
-        if (focus != w)
-            w->setFocus(Qt::OtherFocusReason);
+        focusOn(w);
         return true;
     }
     return false;
+}
+
+void focusOn(QWidget* w)
+{
+    if (!w)
+        return;
+    if (auto* picture = qobject_cast<FourStateImageButton*>(w); picture && KeyRing::workingByKeys())
+        picture->takeKeyboardFocus();
+    else
+        w->setFocus(Qt::OtherFocusReason);
 }
 
 Keeper::Keeper(QWidget* window)

@@ -31,6 +31,10 @@ bool giveBack(QWidget* opener, QWidget* window);
 // put it on another control on view outside `tool`, or `tool` is not shown.
 bool handOn(QWidget* tool, std::initializer_list<QWidget*> next);
 
+// Gives `w` the keyboard as the program moves it: with its ring while the
+// user works by keys, also when `w` had the keyboard already.
+void focusOn(QWidget* w);
+
 // Remembers what has the keyboard now, to give it back later.
 class Keeper
 {
