@@ -231,7 +231,13 @@ void FourStateImageButton::drawFocusRing()
     QPen pen(QColor(93, 160, 255), 2);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+    // Round the picture where it is smaller than the button (an icon drawn
+    // at its own size in the corner), so the ring sits on what is seen.
+    QRectF area = rect();
+    const QRectF picture = normalImage.isEmpty() ? QRectF() : pictureRectFor(normalImage);
+    if (!picture.isEmpty() && area.contains(picture) && picture != area)
+        area = picture.adjusted(-2, -2, 2, 2).intersected(area);
+    painter.drawRoundedRect(area.adjusted(1, 1, -1, -1), 4, 4);
 }
 
 void FourStateImageButton::enterEvent(QEnterEvent*)

@@ -149,7 +149,8 @@ void FileEraserViewController::setUpTable()
         reloadTable();
     };
     keys.contextMenu = [this](int, const QRect& rowRect) { listContextMenu(rowRect.center()); };
-    keys.ringRect = [table](int row) { return QRect(20, table->rowViewportPosition(row), 690, 48); };
+    // Round the row's bar, within the row: a taller ring would cross the next one.
+    keys.ringRect = [table](int row) { return QRect(20, table->rowViewportPosition(row), 690, table->rowHeight(row)); };
     ListKeys::install(table, keys);
     connect(table, &QTableView::clicked, this, [this](const QModelIndex& index) {
         ui->valueTableView->setSelectNum(index.row());

@@ -660,6 +660,8 @@ TEST_F(ScreenTest, TheListIsWorkedByKeysAlone)
     auto* table = child<CustomTableView>("valueTableView");
     ASSERT_TRUE(table);
     EXPECT_TRUE(table->focusPolicy() & Qt::TabFocus) << "Tab reaches the list";
+    EXPECT_EQ(QApplication::focusWidget(), table) << "what was added has the keyboard";
+    table->clearFocus();
     table->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(QApplication::focusWidget(), table);
     ListKeys* keys = ListKeys::of(table);
@@ -674,6 +676,8 @@ TEST_F(ScreenTest, TheListIsWorkedByKeysAlone)
     EXPECT_TRUE(screen.list().valueArr[0]->isSelect);
     EXPECT_EQ(keys->focusedRow(), 1) << "the reload keeps the row";
     EXPECT_EQ(keys->ring()->geometry().top(), table->rowViewportPosition(1));
+    EXPECT_LE(keys->ring()->geometry().bottom(), table->rowViewportPosition(2) - 1)
+        << "the ring fits its row, clear of the next";
     QTest::keyClick(table, Qt::Key_Down);
     QTest::keyClick(table, Qt::Key_Down);
     EXPECT_EQ(keys->focusedRow(), 2) << "Down stops at the last row";
