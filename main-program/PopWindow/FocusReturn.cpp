@@ -95,6 +95,12 @@ bool handOn(QWidget* tool, std::initializer_list<QWidget*> next)
     return false;
 }
 
+void holdIn(QWidget* tool)
+{
+    if (QWidget* focus = QApplication::focusWidget(); tool && focus && focus != tool && tool->isAncestorOf(focus))
+        tool->setFocus(Qt::OtherFocusReason);
+}
+
 void focusOn(QWidget* w)
 {
     if (!w)

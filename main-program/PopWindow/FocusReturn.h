@@ -31,6 +31,11 @@ bool giveBack(QWidget* opener, QWidget* window);
 // put it on another control on view outside `tool`, or `tool` is not shown.
 bool handOn(QWidget* tool, std::initializer_list<QWidget*> next);
 
+// A step of `tool`'s work is about to hide the control that has the
+// keyboard: `tool` itself holds it meanwhile, so it does not fall to a
+// control outside (the navigation), and handOn() finds it in the tool.
+void holdIn(QWidget* tool);
+
 // Gives `w` the keyboard as the program moves it: with its ring while the
 // user works by keys, also when `w` had the keyboard already.
 void focusOn(QWidget* w);

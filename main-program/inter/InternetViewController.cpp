@@ -224,6 +224,8 @@ void InternetViewController::slide(QWidget* page, int x, std::function<void()> d
 void InternetViewController::showLoading(const QString& text)
 {
     ui->loadTextLabel->setText(text);
+    // Scan and Clean go out of view: the page holds the keyboard meanwhile.
+    FocusReturn::holdIn(this);
     ui->scanNodeView->hide();
     ui->loadBgView->show();
     ui->loadBgView->raise();
