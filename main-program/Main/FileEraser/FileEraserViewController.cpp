@@ -445,8 +445,8 @@ void FileEraserViewController::listContextMenu(const QPoint& pos)
     // The item the menu acts on, for whoever looks at the menu.
     menu.setProperty("itemPath", item->url);
     DarkLook::applyToMenu(&menu);
-    menu.addAction(QStringLiteral("Open"), this, [this, item] { openFinderWhenClickItems(item); });
-    menu.addAction(QStringLiteral("Reveal in Folder"), this, [this, item] { showInFinderWhenClickItems(item); });
+    menu.addAction(QStringLiteral("&Open"), this, [this, item] { openFinderWhenClickItems(item); });
+    menu.addAction(QStringLiteral("&Reveal in Folder"), this, [this, item] { showInFinderWhenClickItems(item); });
     menu.exec(ui->valueTableView->viewport()->mapToGlobal(pos));
 }
 
