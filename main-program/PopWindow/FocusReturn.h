@@ -27,8 +27,9 @@ bool giveBack(QWidget* opener, QWidget* window);
 // After a step of a tool's work (a list filled, a page left, a scan done)
 // the control that had the keyboard may be gone from view: the keyboard
 // goes on to the first of `next` that can take it, so it stays in `tool`
-// rather than falling to the window's home. Left alone when the user has
-// put it on another control on view outside `tool`, or `tool` is not shown.
+// rather than falling to the window's home. Left alone when it is on
+// another control on view outside `tool` (the home aside, where it falls by
+// itself), or `tool` is not shown.
 bool handOn(QWidget* tool, std::initializer_list<QWidget*> next);
 
 // A step of `tool`'s work is about to hide the control that has the
