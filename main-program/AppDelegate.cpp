@@ -206,15 +206,15 @@ void AppDelegate::bringToFront()
 QMenuBar* AppDelegate::buildMenus()
 {
     auto* bar = new QMenuBar;
-    QMenu* app = bar->addMenu(QStringLiteral("Tarnwick Vantoly"));
-    app->addAction(QStringLiteral("About Tarnwick Vantoly"), this, &AppDelegate::aboutAction);
-    app->addAction(QStringLiteral("Check for Updates..."), this, &AppDelegate::checkUpdateAction);
+    QMenu* app = bar->addMenu(QStringLiteral("&Tarnwick Vantoly"));
+    app->addAction(QStringLiteral("&About Tarnwick Vantoly"), this, &AppDelegate::aboutAction);
+    app->addAction(QStringLiteral("Check for &Updates..."), this, &AppDelegate::checkUpdateAction);
     app->addSeparator();
-    QAction* quit = app->addAction(QStringLiteral("Quit Tarnwick Vantoly"), this, &AppDelegate::exitApp);
+    QAction* quit = app->addAction(QStringLiteral("&Quit Tarnwick Vantoly"), this, &AppDelegate::exitApp);
     quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
 
-    QMenu* window = bar->addMenu(QStringLiteral("Window"));
-    QAction* minimise = window->addAction(QStringLiteral("Minimize"), this, [this] {
+    QMenu* window = bar->addMenu(QStringLiteral("&Window"));
+    QAction* minimise = window->addAction(QStringLiteral("Mi&nimize"), this, [this] {
         if (m_mainWin)
             m_mainWin->tabBarView()->clickMinimizeButton();
     });
@@ -223,15 +223,15 @@ QMenuBar* AppDelegate::buildMenus()
     if (m_mainWin)
         window->addActions(m_mainWin->toolActions());
     window->addSeparator();
-    window->addAction(QStringLiteral("Tarnwick Vantoly"), this, &AppDelegate::bringToFront);
+    window->addAction(QStringLiteral("&Tarnwick Vantoly"), this, &AppDelegate::bringToFront);
 
-    QMenu* help = bar->addMenu(QStringLiteral("Help"));
-    QAction* guide = help->addAction(QStringLiteral("Tarnwick Vantoly Help"), this, &AppDelegate::userGuideMenuAction);
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    QAction* guide = help->addAction(QStringLiteral("Tarnwick Vantoly &Help"), this, &AppDelegate::userGuideMenuAction);
     guide->setShortcut(QKeySequence(QStringLiteral("Ctrl+?")));
-    help->addAction(QStringLiteral("Support Center"), this, &AppDelegate::supportCenterAction);
-    help->addAction(QStringLiteral("Online Help"), this, &AppDelegate::onlineHelp);
+    help->addAction(QStringLiteral("&Support Center"), this, &AppDelegate::supportCenterAction);
+    help->addAction(QStringLiteral("&Online Help"), this, &AppDelegate::onlineHelp);
     help->addSeparator();
-    help->addAction(QStringLiteral("Fix Unrecognized Drive"), this, &AppDelegate::FixUnrecognizedDriveMenu);
+    help->addAction(QStringLiteral("&Fix Unrecognized Drive"), this, &AppDelegate::FixUnrecognizedDriveMenu);
 
     for (QAction* a : {quit, minimise, guide})
         a->setShortcutContext(Qt::ApplicationShortcut);

@@ -47,6 +47,9 @@ public:
     bool applicationDidFinishLaunching();
 
     MainWindowController* mainWin() const { return m_mainWin.get(); }
+    // The menus, their items sent to this delegate; the Window menu lists
+    // the tools once the main window exists.
+    QMenuBar* buildMenus();
 
 public slots:
     void aboutAction();
@@ -64,7 +67,6 @@ private:
     bool checkAppDuplicateAndBringToFrontWithBundle();
     void toCheckUpdate();
     void offerUpdateWhenFree();
-    QMenuBar* buildMenus();
     void openLink(const QString& key);
 
     std::unique_ptr<MainWindowController> m_mainWin;

@@ -124,6 +124,16 @@ void MainWindowController::setMenuBar(QMenuBar* menuBar)
         "QMenu::item:disabled { color: rgba(237,239,240,90); }"
         "QMenu::separator { height: 1px; background: rgb(70,70,86); margin: 3px 6px; }"));
     menuBar->show();
+    // F10 opens the first menu, as on the desktops a keyboard user knows.
+    auto* menuKey = new QAction(menuBar);
+    menuKey->setShortcut(QKeySequence(Qt::Key_F10));
+    menuKey->setShortcutContext(Qt::WindowShortcut);
+    connect(menuKey, &QAction::triggered, menuBar, [menuBar] {
+        const QList<QAction*> menus = menuBar->actions();
+        if (!menus.isEmpty())
+            menuBar->setActiveAction(menus.first());
+    });
+    m_window->addAction(menuKey);
 }
 
 void MainWindowController::showWindow()
@@ -198,8 +208,11 @@ void MainWindowController::addTypeButton()
 
 void MainWindowController::addToolActions()
 {
+    // Where each entry's mnemonic stands in its title, unique in the Window menu.
+    constexpr std::array<int, kEntries.size()> kMnemonicAt{0, 5, 5, 0, 0, 0};
     for (int tag = 0; tag < static_cast<int>(kEntries.size()); ++tag) {
-        auto* action = new QAction(QString::fromLatin1(kEntries[tag].title), m_window);
+        auto* action = new QAction(QString::fromLatin1(kEntries[tag].title).insert(kMnemonicAt[tag], QLatin1Char('&')),
+                                   m_window);
         action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + tag)));
         action->setShortcutContext(Qt::WindowShortcut);
         connect(action, &QAction::triggered, this, [this, tag] {

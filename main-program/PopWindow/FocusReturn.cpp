@@ -1,6 +1,7 @@
 #include "PopWindow/FocusReturn.h"
 
 #include "ToolCon/FourStateImageButton.h"
+#include "ToolCon/KeyRing.h"
 
 #include <QApplication>
 
@@ -72,8 +73,42 @@ bool giveBack(QWidget* opener, QWidget* window)
         // application takes the window as active itself.
         QApplication::setActiveWindow(top);
     }
-    to->setFocus(Qt::OtherFocusReason);
+    focusOn(to);
     return true;
+}
+
+bool handOn(QWidget* tool, std::initializer_list<QWidget*> next)
+{
+    if (!tool || !tool->isVisible() || tool->visibleRegion().isEmpty())
+        return false;
+    QWidget* focus = QApplication::focusWidget();
+    const bool fallen =
+        !focus || !canTake(focus) || tool->isAncestorOf(focus) || focus == homeOf(tool->window());
+    if (!fallen)
+        return false;
+    for (QWidget* w : next) {
+        if (!canTake(w) || !tool->isAncestorOf(w))
+            continue;
+        focusOn(w);
+        return true;
+    }
+    return false;
+}
+
+void holdIn(QWidget* tool)
+{
+    if (QWidget* focus = QApplication::focusWidget(); tool && focus && focus != tool && tool->isAncestorOf(focus))
+        tool->setFocus(Qt::OtherFocusReason);
+}
+
+void focusOn(QWidget* w)
+{
+    if (!w)
+        return;
+    if (auto* picture = qobject_cast<FourStateImageButton*>(w); picture && KeyRing::workingByKeys())
+        picture->takeKeyboardFocus();
+    else
+        w->setFocus(Qt::OtherFocusReason);
 }
 
 Keeper::Keeper(QWidget* window)

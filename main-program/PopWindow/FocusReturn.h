@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 
 // Where the keyboard goes when a dialog, panel or end page closes: back to
 // the control that opened it, or, when that control can no longer take it
@@ -22,6 +23,23 @@ QWidget* target(QWidget* opener, QWidget* window);
 // Activates the target's window and gives it the keyboard. False when
 // there is nowhere to go.
 bool giveBack(QWidget* opener, QWidget* window);
+
+// After a step of a tool's work (a list filled, a page left, a scan done)
+// the control that had the keyboard may be gone from view: the keyboard
+// goes on to the first of `next` that can take it, so it stays in `tool`
+// rather than falling to the window's home. Left alone when it is on
+// another control on view outside `tool` (the home aside, where it falls by
+// itself), or `tool` is not shown.
+bool handOn(QWidget* tool, std::initializer_list<QWidget*> next);
+
+// A step of `tool`'s work is about to hide the control that has the
+// keyboard: `tool` itself holds it meanwhile, so it does not fall to a
+// control outside (the navigation), and handOn() finds it in the tool.
+void holdIn(QWidget* tool);
+
+// Gives `w` the keyboard as the program moves it: with its ring while the
+// user works by keys, also when `w` had the keyboard already.
+void focusOn(QWidget* w);
 
 // Remembers what has the keyboard now, to give it back later.
 class Keeper

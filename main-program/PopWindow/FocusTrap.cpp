@@ -198,8 +198,9 @@ bool FocusTrap::moveAmongSiblings(QWidget* focus, bool forward)
 
 void FocusTrap::placeRing(QWidget* focus, Qt::FocusReason reason)
 {
-    const bool keyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
-    if (!keyboard || drawsOwnRing(focus) || focus == m_root || innerTrapOnView()) {
+    // A page that only holds the keyboard for a moment is no control to ring.
+    if (!KeyRing::shownFor(reason) || reason == Qt::ActiveWindowFocusReason || focus->focusPolicy() == Qt::NoFocus
+        || drawsOwnRing(focus) || focus == m_root || innerTrapOnView()) {
         if (m_ring)
             m_ring->hide();
         return;

@@ -61,12 +61,18 @@ void PanelController::keyPressEvent(QKeyEvent* event)
 void PanelController::takeInitialFocus()
 {
     // As the keyboard's focus, so the button wears its ring: it shows what
-    // Return presses.
-    if (auto* picture = qobject_cast<FourStateImageButton*>(m_defaultButton.data()); picture && reacts(picture))
-        picture->takeKeyboardFocus();
-    else if (reacts(m_defaultButton))
-        m_defaultButton->setFocus(Qt::TabFocusReason);
-    else if (!focusWidget())
+    // Return presses. A default button not ready yet (a plan still worked
+    // out) leaves the keyboard on the cancel button, never on nothing.
+    for (QAbstractButton* button : {m_defaultButton.data(), m_cancelButton.data()}) {
+        if (!reacts(button))
+            continue;
+        if (auto* picture = qobject_cast<FourStateImageButton*>(button))
+            picture->takeKeyboardFocus();
+        else
+            button->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    if (!focusWidget())
         setFocus(Qt::OtherFocusReason);
 }
 

@@ -4,6 +4,7 @@
 #include "Comm/VolumeIdentity.h"
 #include "Comm/WatchMountUnmount.h"
 #include "Main/Tools/CustomTableView.h"
+#include "PopWindow/FocusReturn.h"
 #include "RepairDisk/CVolumeMgr.h"
 #include "RepairDisk/RepairDiskTableCellView.h"
 #include "ToolCon/TextImageButton.h"
@@ -543,7 +544,8 @@ void RepairDiskViewController::focusRowButton(const QString& identifier)
     for (TextImageButton* b : cell->buttons())
         if (!target && usable(b))
             target = b;
-    (target ? target : static_cast<QWidget*>(ui->parTableView))->setFocus(Qt::OtherFocusReason);
+    // Given back after a rename or a dialog: ringed while the user works by keys.
+    FocusReturn::focusOn(target ? target : static_cast<QWidget*>(ui->parTableView));
 }
 
 void RepairDiskViewController::pressRow(int row)

@@ -43,6 +43,13 @@ SetEraserLevelVC* SetEraserLevelVC::presentIn(SidePanelSlot& slot, SetEraserLeve
     vc->setDelegate(host);
     slot.present(vc);
     vc->setEraserLevelSelect();
+    // The panel opens on the chosen method (the first when none is), ringed,
+    // as a Tab would leave it.
+    QAbstractButton* chosen = vc->choiceButton(vc->markedLevel());
+    if (!chosen)
+        chosen = vc->choices().value(0);
+    if (chosen)
+        chosen->setFocus(Qt::TabFocusReason);
     return vc;
 }
 

@@ -1,5 +1,6 @@
 #include "ToolCon/FourStateImageButton.h"
 
+#include "ToolCon/KeyRing.h"
 #include "platform/ImageStore.h"
 
 #include <QApplication>
@@ -34,6 +35,7 @@ FourStateImageButton::FourStateImageButton(const QRect& frame, QWidget* parent) 
 
 void FourStateImageButton::setUp()
 {
+    KeyRing::watchInput();
     // A click on a button that ignores it must not land on what lies behind.
     setAttribute(Qt::WA_NoMousePropagation);
     setFocusPolicy(isDisabled ? Qt::TabFocus : Qt::NoFocus);
@@ -186,7 +188,7 @@ void FourStateImageButton::focusInEvent(QFocusEvent* event)
     const Qt::FocusReason reason = event->reason();
     // A window coming back to the front returns the focus it had, ring and all.
     if (reason != Qt::ActiveWindowFocusReason)
-        m_keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+        m_keyboardFocus = KeyRing::shownFor(reason);
     QAbstractButton::focusInEvent(event);
     update();
 }
@@ -229,7 +231,13 @@ void FourStateImageButton::drawFocusRing()
     QPen pen(QColor(93, 160, 255), 2);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+    // Round the picture where it is smaller than the button (an icon drawn
+    // at its own size in the corner), so the ring sits on what is seen.
+    QRectF area = rect();
+    const QRectF picture = normalImage.isEmpty() ? QRectF() : pictureRectFor(normalImage);
+    if (!picture.isEmpty() && area.contains(picture) && picture != area)
+        area = picture.adjusted(-2, -2, 2, 2).intersected(area);
+    painter.drawRoundedRect(area.adjusted(1, 1, -1, -1), 4, 4);
 }
 
 void FourStateImageButton::enterEvent(QEnterEvent*)

@@ -1,13 +1,75 @@
 #include "ToolCon/KeyRing.h"
 
+#include <QApplication>
 #include <QPainter>
+#include <QPointer>
+
+namespace {
+
+bool s_byKeys = false;
+
+class InputWatch : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+            s_byKeys = true;
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+            s_byKeys = false;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+}  // namespace
 
 KeyRing::KeyRing(QWidget* parent, qreal radius) : QWidget(parent), m_radius(radius)
 {
+    watchInput();
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     hide();
+}
+
+void KeyRing::watchInput()
+{
+    static QPointer<InputWatch> watch;
+    if (watch || !qApp)
+        return;
+    watch = new InputWatch(qApp);
+    qApp->installEventFilter(watch);
+}
+
+bool KeyRing::workingByKeys()
+{
+    return s_byKeys;
+}
+
+bool KeyRing::shownFor(Qt::FocusReason reason)
+{
+    switch (reason) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+        return true;
+    case Qt::MouseFocusReason:
+        return false;
+    default:
+        return s_byKeys;
+    }
 }
 
 void KeyRing::paintEvent(QPaintEvent*)

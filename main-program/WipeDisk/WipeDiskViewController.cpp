@@ -6,6 +6,7 @@
 #include "Comm/WatchMountUnmount.h"
 #include "Main/Tools/CustomTableView.h"
 #include "Main/Tools/ImageAndTextCell.h"
+#include "PopWindow/FocusReturn.h"
 #include "PopWindow/PanelController.h"
 #include "ProgressView/ProgressView.h"
 #include "SetEraserLevel/DoDataBase.h"
@@ -27,6 +28,7 @@
 #include "platform/FileManagerReveal.h"
 #include "ui_WipeDiskViewController.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QProgressBar>
@@ -704,9 +706,15 @@ void WipeDiskViewController::leaveEndPage(QWidget* page)
     m_run.reset();
     ui->mainView->show();
     ui->mainView->move(0, 0);
-    slide(page, 736, [page] {
+    // The keyboard goes on to the volume list, never to a control of the
+    // page going out of view.
+    FocusReturn::handOn(this, {ui->parTableView});
+    slide(page, 736, [this, page] {
+        const bool hadKeyboard = page->isAncestorOf(QApplication::focusWidget());
         page->move(kParkedX, 0);
         page->hide();
+        if (hadKeyboard)
+            FocusReturn::handOn(this, {ui->parTableView});
     });
     m_selectVolumeObj.reset();
     getallVolumes();

@@ -2,6 +2,7 @@
 
 #include "Comm/CommUti.h"
 #include "Comm/FontCache.h"
+#include "PopWindow/FocusReturn.h"
 #include "PopWindow/PanelController.h"
 #include "ToolCon/ButtonSetUp.h"
 #include "ToolCon/TCImageButton.h"
@@ -223,6 +224,8 @@ void InternetViewController::slide(QWidget* page, int x, std::function<void()> d
 void InternetViewController::showLoading(const QString& text)
 {
     ui->loadTextLabel->setText(text);
+    // Scan and Clean go out of view: the page holds the keyboard meanwhile.
+    FocusReturn::holdIn(this);
     ui->scanNodeView->hide();
     ui->loadBgView->show();
     ui->loadBgView->raise();
@@ -312,6 +315,7 @@ void InternetViewController::getBrowserArr()
         slide(ui->detailBGView, 0, [this] {
             ui->loadBgView->hide();
             ui->loadAnView->hide();
+            FocusReturn::handOn(this, {ui->cleanButton, ui->leftTableView});
         });
         m_broSelectIndex = 0;
         reloadLists();
@@ -512,7 +516,10 @@ void InternetViewController::showEndView(const BrowerObjList& attempted)
     ui->cleanEndView->show();
     ui->cleanEndView->raise();
     ui->cleanEndView->move(730, 0);
-    slide(ui->cleanEndView, 0, [this] { ui->loadBgView->hide(); });
+    slide(ui->cleanEndView, 0, [this] {
+        ui->loadBgView->hide();
+        FocusReturn::handOn(this, {ui->cleanEndOkBut});
+    });
 }
 
 void InternetViewController::cleanEndBackHomeButtonAction()
@@ -524,5 +531,6 @@ void InternetViewController::cleanEndBackHomeButtonAction()
     slide(ui->cleanEndView, 729, [this] {
         ui->cleanEndView->move(730, 0);
         ui->cleanEndView->hide();
+        FocusReturn::handOn(this, {m_scanButton});
     });
 }

@@ -7,6 +7,7 @@
 #include "Main/Tools/CustomTableView.h"
 #include "Main/Tools/ImageAndTextCell.h"
 #include "Main/Tools/ImageTextCell.h"
+#include "PopWindow/FocusReturn.h"
 #include "PopWindow/MAAttachedWindow.h"
 #include "PopWindow/PanelController.h"
 #include "ToolCon/ButtonSetUp.h"
@@ -24,6 +25,7 @@
 #include "uninstall/UninstallTableModel.h"
 #include "ui_UninstallViewController.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -322,6 +324,15 @@ bool UninstallViewController::eventFilter(QObject* watched, QEvent* event)
     case Qt::Key_Right:
         if (current.isValid())
             moveTo(current.row(), key->key() == Qt::Key_Left ? UninstallTableModel::CheckBox : UninstallTableModel::Trash);
+        return true;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        // To the first or last row's tick box, as in any list.
+        if (!m_showListArr.isEmpty()) {
+            const int row = key->key() == Qt::Key_Home ? 0 : int(m_showListArr.size()) - 1;
+            moveTo(row, UninstallTableModel::CheckBox);
+            table->scrollTo(cell(row, UninstallTableModel::CheckBox));
+        }
         return true;
     case Qt::Key_Up:
     case Qt::Key_Down: {
@@ -945,6 +956,9 @@ void UninstallViewController::confirmRemovalOf(const AMAppItemList& records)
     // The leftovers' sizes may take a moment: they are gathered off the main
     // thread while the screen shows it is busy. The package manager's plan
     // takes seconds more and follows once the panel is open.
+    // Uninstall is off while busy and loses the keyboard: it gets it back
+    // once the confirmation has gone.
+    const FocusReturn::Keeper opener(window());
     setBusy(true);
     const PackageTools tools = m_setup.tools;
     const RelatedRoots roots = m_roots;
@@ -953,9 +967,11 @@ void UninstallViewController::confirmRemovalOf(const AMAppItemList& records)
     const QList<QStringList> moreNames = packageNamesOf(records);
     platform::runInBackground(this, [records, otherEntries, moreNames, tools, roots, others] {
         return prepareRemoval(records, otherEntries, moreNames, tools, roots, others);
-    }, [this](QList<PreparedRemoval> prepared) {
+    }, [this, opener](QList<PreparedRemoval> prepared) {
         setBusy(false);
         showSelectListWindiwWith(applyPrepared(prepared));
+        if (QWidget* focus = QApplication::focusWidget(); !focus || focus->window() == window())
+            opener.giveBack();
     });
 }
 

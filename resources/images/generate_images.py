@@ -9,15 +9,19 @@ import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-# The dark look: panel 50,50,62; accent blue 18,115,239; link blue 0,182,255.
+# The dark look: panel 50,50,62; accent blue 14,100,216; link blue 0,182,255.
+# A button's label (white, or white at 0.7 on the small grey ones) keeps
+# 4.5:1 against its fill at rest and under the pointer, as drawn in the
+# light font, so the fills are dark enough for thin strokes.
 PANEL = "#32323e"
-BLUE = "#1273ef"
-BLUE_HOVER = "#3a8cf5"
-BLUE_PRESS = "#0d5cc4"
+BLUE = "#0e64d8"
+BLUE_HOVER = "#1a6fe0"
+BLUE_PRESS = "#0b52b3"
 LINK = "#00b6ff"
-GREY = "#4a4a58"
-GREY_HOVER = "#5a5a6a"
-GREY_PRESS = "#3c3c48"
+GREY = "#2a2a34"
+GREY_HOVER = "#3c3c4a"
+GREY_PRESS = "#22222a"
+GREY_EDGE = "#707080"
 DISABLED = "#3e3e4a"
 TEAL = "#7fcfdc"
 WHITE = "#ffffff"
@@ -53,8 +57,9 @@ def buttons():
              "hover": (BLUE_HOVER, None, 1.0), "disable": (DISABLED, None, 1.0)}
     outline = {"normal": (WHITE, "#8c8c99", 0.0), "press": (WHITE, "#c8c8d0", 0.06),
                "hover": (WHITE, "#c8c8d0", 0.12), "disable": (WHITE, "#4a4a58", 0.0)}
-    grey = {"normal": (GREY, None, 1.0), "press": (GREY_PRESS, None, 1.0),
-            "hover": (GREY_HOVER, None, 1.0), "disable": (DISABLED, None, 1.0)}
+    # Darker than the panel, so an edge tells the button from it.
+    grey = {"normal": (GREY, GREY_EDGE, 1.0), "press": (GREY_PRESS, GREY_EDGE, 1.0),
+            "hover": (GREY_HOVER, DIM, 1.0), "disable": ("#30303b", "#4a4a58", 1.0)}
     family("btn_pril", 110, 32, 4, solid)
     family("btn_secl", 110, 32, 4, outline)
     family("btn_main", 180, 44, 6, solid, plain_rest=True)

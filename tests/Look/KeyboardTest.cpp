@@ -16,6 +16,7 @@
 #include "SetEraserLevel/SidePanelSlot.h"
 #include "PanelKeys.h"
 #include "TempTree.h"
+#include "ToolCon/FourStateImageButton.h"
 #include "ToolCon/TextImageButton.h"
 #include "WipeDisk/MakeSureWipeDiskViewController.h"
 #include "WipeDisk/NTFSViewController.h"
@@ -180,6 +181,19 @@ TEST(DialogKeyboard, TabStaysInsideEachDialogAndItsKeyStillEndsIt)
         {"export", [] { return new ExportViewController; }, Qt::Key_Return},
         {"close browsers", [] { return new CloseBrowerViewController; }, Qt::Key_Escape},
         {"uninstall confirmation", [] { return new MakeSureUninstallViewController; }, Qt::Key_Escape},
+        {"uninstall confirmation while its plan is worked out",
+         [] {
+             auto item = std::make_shared<AMAppItem>();
+             item->name = QStringLiteral("Pkg");
+             item->kind = AppKind::Package;
+             item->packageName = QStringLiteral("pkg");
+             item->planPending = true;
+             item->defaultTicked = true;
+             auto* vc = new MakeSureUninstallViewController;
+             vc->setAllRelaltedFiles({AMAppGroup{item}});
+             return vc;
+         },
+         Qt::Key_Escape},
     };
     for (const DialogCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,6 +204,13 @@ TEST(DialogKeyboard, TabStaysInsideEachDialogAndItsKeyStillEndsIt)
             // The offscreen platform activates no window by itself.
             QApplication::setActiveWindow(controller->window());
             controller->takeInitialFocus();
+            // It opens on one of its controls, ringed: no Tab is wasted on
+            // the dialog's body.
+            QWidget* first = QApplication::focusWidget();
+            EXPECT_TRUE(first && first != controller && controller->isAncestorOf(first))
+                << (first ? first->metaObject()->className() : "nothing");
+            if (auto* picture = qobject_cast<FourStateImageButton*>(first))
+                EXPECT_TRUE(picture->showsFocusRing()) << picture->objectName().toStdString();
             tabAround(controller, 2);
             checked = true;
             press(c.key);

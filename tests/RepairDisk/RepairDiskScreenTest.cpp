@@ -1130,6 +1130,7 @@ TEST_F(RepairDiskScreen, ARefusedRenameEndsByEscapeWithItsOldNameAndTheKeyboardS
     EXPECT_TRUE(button("rename")->buttonEnabled());
     EXPECT_TRUE(screen->failureVC()) << "the refusal went away with the field";
     EXPECT_EQ(screen->window()->focusWidget(), button("rename")) << "the keyboard left the row";
+    EXPECT_TRUE(button("rename")->showsFocusRing()) << "given back after a key, it wears the ring";
     closeFailure();
     EXPECT_FALSE(fake.log().contains("rename"));
 }

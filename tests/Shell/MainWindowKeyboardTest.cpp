@@ -13,10 +13,25 @@
 #include "AppDelegate.h"
 #include "Main/FileEraser/MakeSureFileEraserViewControoler.h"
 #include "PopWindow/PanelController.h"
+#include "ToolCon/KeyRing.h"
 #include "ToolCon/TextImageButton.h"
 #include "WipeDisk/NTFSViewController.h"
+#include "WipeDisk/WipeDiskViewController.h"
+#include "FakeTool.h"
+#include "Main/FileEraser/FileEraserViewController.h"
+#include "PopWindow/StatusAttachedWindow.h"
+#include "SetEraserLevel/SetEraserLevelVC.h"
+#include "inter/InternetViewController.h"
+#include "uninstall/ApplicationScan.h"
+#include "uninstall/RelatedAppFilesScanner.h"
+#include "uninstall/UninstallTableModel.h"
+#include "uninstall/UninstallViewController.h"
 
 #include <QAccessible>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTableView>
 #include <QAction>
 #include <QProcess>
 #include <QStandardPaths>
@@ -121,7 +136,7 @@ TEST_F(MainWindowKeys, EachToolHasAShortcutThatFollowsTheLock)
 {
     const QList<QAction*>& actions = controller->toolActions();
     ASSERT_EQ(actions.size(), 6);
-    EXPECT_EQ(actions[3]->text(), "Disk Manager");
+    EXPECT_EQ(actions[3]->text(), "&Disk Manager") << "with its mnemonic";
     for (int tag = 0; tag < 6; ++tag)
         EXPECT_EQ(actions[tag]->shortcut(), QKeySequence(QStringLiteral("Ctrl+%1").arg(tag + 1)));
 
@@ -463,4 +478,253 @@ TEST(DialogFocus, UnderAWindowManagerTheKeyboardComesBackToo)
     const QString out = QString::fromUtf8(run.readAllStandardOutput());
     EXPECT_EQ(run.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+}
+
+namespace {
+
+// Whether the ring shows on `w`: a picture button draws its own, other
+// controls wear the ring a presenting panel lays over them.
+bool wearsRing(QWidget* w)
+{
+    if (auto* picture = qobject_cast<FourStateImageButton*>(w))
+        return picture->showsFocusRing();
+    // A list rings its row itself, or draws its border in the ring's colour.
+    if (qobject_cast<QAbstractItemView*>(w)) {
+        for (KeyRing* ring : w->findChildren<KeyRing*>())
+            if (ring->isVisible())
+                return true;
+        return w->styleSheet().contains(QLatin1String(":focus"));
+    }
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        for (QWidget* ring : p->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (ring != w && ring->isVisible() && ring->testAttribute(Qt::WA_TransparentForMouseEvents)
+                && ring->geometry().contains(w->mapTo(p, w->rect().center())))
+                return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(MainWindowKeysWithTools, AfterEachStepTheKeyboardStaysOnAShownControlOfTheTool)
+{
+    ScopedLayout layout;
+    TempTree tree;
+    FakeTool srm{"srm", FakeTool::srmWithRecords()};
+    FakeTool dpkg{"dpkg-query", "exit 1\n"};
+
+    // Internet Cleanup over a home of its own with one browser installed.
+    tree.file("apps/google-chrome.desktop", "[Desktop Entry]\nType=Application\nName=Google Chrome\nExec=google-chrome\n");
+    InternetViewController::Environment net;
+    net.user.uid = ::getuid();
+    net.user.gid = ::getgid();
+    net.user.home = tree.folder("home");
+    net.applicationRoots = {tree / "apps"};
+    net.eraserHistoryPath = QStringLiteral(TV_SOURCE_DIR "/resources/share/EraserHistory.plist");
+    net.askToClose = [](const QStringList&) { return true; };
+    // The Uninstaller over two programs of a fixture machine.
+    ScanSetup apps;
+    apps.home = tree / "home";
+    apps.applicationRoots = {tree.folder("usr/share/applications")};
+    apps.optRoot = tree / "opt";
+    apps.linkFolders = {};
+    apps.tools.dpkgQuery = dpkg.path();
+    for (const char* name : {"Alpha", "Beta"})
+        tree.file(QStringLiteral("usr/share/applications/%1.desktop").arg(QLatin1String(name)),
+                  QByteArray("[Desktop Entry]\nType=Application\nName=") + name + "\nExec=" + QByteArray(name).toLower() + "\n");
+    RelatedRoots roots = RelatedRoots::forHome(tree / "home");
+    roots.etc = tree / "etc";
+    roots.varCache = tree / "var/cache";
+    roots.varLib = tree / "var/lib";
+    roots.varLog = tree / "var/log";
+    roots.tools = apps.tools;
+
+    FileEraserViewController* eraser = nullptr;
+    WipeDiskViewController* wiper = nullptr;
+    UninstallViewController* uninstaller = nullptr;
+    InternetViewController* internet = nullptr;
+    ToolSlots toolSlots;
+    toolSlots.fileEraser = [&] {
+        eraser = new FileEraserViewController;
+        eraser->setToolPath(srm.path());
+        return eraser;
+    };
+    toolSlots.wipeDisk = [&] { return wiper = new WipeDiskViewController; };
+    toolSlots.uninstall = [&] { return uninstaller = new UninstallViewController(apps, roots, false); };
+    toolSlots.internet = [&] { return internet = new InternetViewController(net); };
+    MainWindowController controller(toolSlots);
+    controller.showWindow();
+    QWidget* window = controller.window();
+    QApplication::setActiveWindow(window);
+    QTRY_VERIFY(QApplication::focusWidget());
+    ASSERT_TRUE(eraser && wiper && uninstaller && internet);
+
+    auto child = [&](QWidget* in, const char* name) { return in->findChild<QWidget*>(QString::fromLatin1(name)); };
+    auto shown = [](QWidget* a, QWidget* b) { return a->isVisible() ? a : b; };
+    auto settle = [] { QTest::qWait(SidePanelSlot::kSlideMs + 200); };
+    auto keyOn = [](QWidget* w, Qt::Key key) {
+        if (auto* picture = qobject_cast<FourStateImageButton*>(w))
+            picture->takeKeyboardFocus();
+        else
+            w->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w, key);
+    };
+    bool confirmationShown = false;
+    QString confirmationFocus;  // the accessible name of what has the keyboard
+    bool confirmationRing = false;
+    uninstaller->setPanelRunner([&](PanelController* confirm) {
+        keyEndsPanel(confirm, Qt::Key_Escape, {window, [&](StatusAttachedWindow*) {
+                         confirmationShown = true;
+                         QWidget* focus = QApplication::focusWidget();
+                         if (focus && confirm->isAncestorOf(focus)) {
+                             confirmationFocus = QAccessible::queryAccessibleInterface(focus)->text(QAccessible::Name);
+                             confirmationRing = wearsRing(focus);
+                         }
+                     }, 3000, false});
+    });
+
+    struct Step
+    {
+        const char* after;
+        int tag;  // the tool it happens in
+        std::function<void()> act;
+        std::function<QWidget*()> lands;  // null: anything shown in the tool
+    };
+    const QList<Step> steps{
+        {"files are added", 0,
+         [&] {
+             keyOn(child(eraser, "mainAddButton"), Qt::Key_Shift);
+             eraser->addChosenPaths({tree.file("a.txt", "a"), tree.file("b.txt", "b")});
+             settle();
+         },
+         [&] { return child(eraser, "valueTableView"); }},
+        {"the erasure-level panel opens", 0,
+         [&] {
+             keyOn(child(eraser, "setButton"), Qt::Key_Space);
+             settle();
+         },
+         [&]() -> QWidget* {
+             auto* level = eraser->findChild<SetEraserLevelVC*>();
+             QAbstractButton* marked = level ? level->choiceButton(level->markedLevel()) : nullptr;
+             return marked ? marked : (level ? level->choiceButton(QStringLiteral("1")) : nullptr);
+         }},
+        {"the erasure-level panel closes", 0,
+         [&] {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+             settle();
+         },
+         [&] { return child(eraser, "setButton"); }},
+        {"OK on the erase end page", 0,
+         [&] {
+             QSignalSpy ended(eraser, &FileEraserViewController::runEnded);
+             eraser->makeSureToEraserSelectFiles();
+             ASSERT_TRUE(ended.wait(20000));
+             settle();
+             keyOn(shown(child(eraser, "sussOkButton"), child(eraser, "failOkButton")), Qt::Key_Space);
+             settle();
+         },
+         [&] { return child(eraser, "mainAddButton"); }},
+        {"OK on the Wipe Free Space end page", 2,
+         [&] {
+             wiper->showEndEraser();
+             settle();
+             keyOn(shown(child(wiper, "sussViewOkBut"), child(wiper, "failViewOkBut")), Qt::Key_Space);
+             settle();
+         },
+         [&] { return child(wiper, "parTableView"); }},
+        {"Escape on the Uninstall confirmation", 4,
+         [&] {
+             QSignalSpy scanned(uninstaller, &UninstallViewController::scanEnded);
+             uninstaller->begimScanFile();
+             ASSERT_TRUE(scanned.wait(10000));
+             keyOn(uninstaller->tableView(), Qt::Key_Space);  // ticks the first program
+             keyOn(child(uninstaller, "uninstallButton"), Qt::Key_Space);
+             QTRY_VERIFY_WITH_TIMEOUT(confirmationShown, 10000);
+             EXPECT_FALSE(confirmationFocus.isEmpty()) << "the confirmation opens on a named control";
+             EXPECT_TRUE(confirmationRing) << "that wears the ring";
+             QTest::qWait(100);
+         },
+         [&] { return child(uninstaller, "uninstallButton"); }},
+        {"End in the Uninstaller list", 4,
+         [&] {
+             keyOn(uninstaller->tableView(), Qt::Key_End);
+             const QModelIndex current = uninstaller->tableView()->currentIndex();
+             EXPECT_EQ(current.row(), uninstaller->tableView()->model()->rowCount() - 1) << "the last row";
+             EXPECT_EQ(current.column(), int(UninstallTableModel::CheckBox)) << "its tick, not its trash button";
+         },
+         [&] { return uninstaller->tableView(); }},
+        {"Scan", 5,
+         [&] {
+             QSignalSpy done(internet, &InternetViewController::scanFinished);
+             keyOn(child(internet, "scanButton"), Qt::Key_Space);
+             ASSERT_TRUE(done.wait(10000));
+             settle();
+         },
+         [&] { return internet->cleanButton(); }},
+        {"Clean", 5,
+         [&] {
+             QSignalSpy done(internet, &InternetViewController::cleanFinished);
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+             ASSERT_TRUE(done.count() == 1 || done.wait(10000));
+             settle();
+         },
+         [&] { return child(internet, "cleanEndOkBut"); }},
+        {"OK on the clean's end page", 5,
+         [&] {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+             settle();
+         },
+         [&] { return child(internet, "scanButton"); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.after);
+        if (controller.indexSelectView() != step.tag) {
+            QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(Qt::Key_1 + step.tag), Qt::ControlModifier);
+            QTRY_VERIFY_WITH_TIMEOUT(!controller.isSliding(), 2000);
+        }
+        step.act();
+        if (::testing::Test::HasFatalFailure())
+            return;
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus) << "the keyboard is nowhere";
+        const std::string what = std::string(focus->metaObject()->className()) + " " + focus->objectName().toStdString();
+        QWidget* tool = controller.baseView(MainWindowController::containerIndexForTag(step.tag));
+        EXPECT_TRUE(tool->isAncestorOf(focus)) << what << " is not in the tool";
+        EXPECT_FALSE(focus->visibleRegion().isEmpty()) << what << " is not on view";
+        EXPECT_TRUE(window->rect().contains(QRect(focus->mapTo(window, QPoint(0, 0)), focus->size())))
+            << what << " is outside the window";
+        EXPECT_TRUE(wearsRing(focus)) << what << " shows no ring";
+        if (step.lands)
+            EXPECT_EQ(focus, step.lands()) << what;
+    }
+}
+
+TEST(MainWindowKeysWithTools, F10OpensTheFirstMenuAndEveryMenuEntryHasAMnemonic)
+{
+    ScopedLayout layout;
+    AppDelegate delegate;
+    MainWindowController controller(ToolSlots{});
+    QMenuBar* bar = delegate.buildMenus();
+    controller.setMenuBar(bar);
+    controller.showWindow();
+    QApplication::setActiveWindow(controller.window());
+    QTRY_VERIFY(QApplication::focusWidget());
+
+    for (QAction* title : bar->actions()) {
+        EXPECT_TRUE(title->text().contains('&')) << title->text().toStdString();
+        QSet<QChar> keys;
+        for (QAction* item : title->menu()->actions()) {
+            if (item->isSeparator())
+                continue;
+            const QString text = item->text();
+            const qsizetype at = text.indexOf('&');
+            ASSERT_TRUE(at >= 0 && at + 1 < text.size()) << text.toStdString() << " has no mnemonic";
+            EXPECT_FALSE(keys.contains(text[at + 1].toLower())) << text.toStdString() << " shares its mnemonic";
+            keys.insert(text[at + 1].toLower());
+        }
+    }
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    EXPECT_EQ(QApplication::activePopupWidget(), bar->actions().first()->menu()) << "the first menu opens";
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
 }

@@ -354,4 +354,42 @@ TEST(TextImageButton, SpacePressesTheFocusedButtonAndTabStopsOnlyAtLiveOnes)
     on->setButtonEnabled(true);
     on->setFocus(Qt::MouseFocusReason);
     EXPECT_FALSE(on->showsFocusRing());
+
+    // Focus the program moves wears the ring while the user works by keys,
+    // and not after a click.
+    on->clearFocus();
+    QTest::keyClick(&window, Qt::Key_Shift);
+    on->setFocus(Qt::OtherFocusReason);
+    EXPECT_TRUE(on->showsFocusRing());
+    on->clearFocus();
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(280, 90));
+    on->setFocus(Qt::OtherFocusReason);
+    EXPECT_FALSE(on->showsFocusRing());
+}
+
+TEST(TCImageButton, TheRingRoundsThePictureDrawnInTheButtonsCorner)
+{
+    QWidget window;
+    window.resize(100, 100);
+    auto* icon = new TCImageButton(QRect(10, 10, 30, 30), &window);
+    icon->setImageFromFileNormalName("ic_set", "ic_set_press", "ic_set_hover", "ic_set");
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QSize picture = platform::imageSize("ic_set");
+    ASSERT_LT(picture.width(), 28) << "the picture is smaller than its button";
+    icon->takeKeyboardFocus();
+    ASSERT_TRUE(icon->showsFocusRing());
+    const QImage drawn = icon->grab().toImage();
+    QRect ring;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            if (c.alpha() > 128 && c.blue() > 200 && c.red() < 140 && c.green() > 120 && c.green() < 200)
+                ring |= QRect(x, y, 1, 1);
+        }
+    ASSERT_FALSE(ring.isEmpty());
+    EXPECT_TRUE(QRect(QPoint(0, 0), picture).adjusted(0, 0, 3, 3).contains(ring)) << "on the picture, not the button's empty corner";
+    EXPECT_GE(ring.right(), picture.width() - 1) << "and round all of it";
+    EXPECT_GE(ring.bottom(), picture.height() - 1);
 }

@@ -149,7 +149,8 @@ void FileEraserViewController::setUpTable()
         reloadTable();
     };
     keys.contextMenu = [this](int, const QRect& rowRect) { listContextMenu(rowRect.center()); };
-    keys.ringRect = [table](int row) { return QRect(20, table->rowViewportPosition(row), 690, 48); };
+    // Round the row's bar, within the row: a taller ring would cross the next one.
+    keys.ringRect = [table](int row) { return QRect(20, table->rowViewportPosition(row), 690, table->rowHeight(row)); };
     ListKeys::install(table, keys);
     connect(table, &QTableView::clicked, this, [this](const QModelIndex& index) {
         ui->valueTableView->setSelectNum(index.row());
@@ -273,7 +274,9 @@ void FileEraserViewController::selectFileButtonAction()
                 platform::log(QStringLiteral("=======:::: |%1|").arg(chosen.first()));
                 platform::log(volumeLogLine(chosen.first()));
             }
-            addChosenPaths(chosen);
+            // What was added is what comes next: the list has the keyboard.
+            if (addChosenPaths(chosen))
+                return;
         }
         // The first page's Add leaves with its page: the list's Add takes over.
         QWidget* back = opener.opener();
@@ -329,6 +332,8 @@ bool FileEraserViewController::addChosenPaths(const QStringList& paths)
     changeHistoryButtonState();
     showListView();
     changeSelectAllButtonState();
+    if (outcome.added > 0)
+        FocusReturn::handOn(this, {ui->valueTableView});
     return outcome.added > 0;
 }
 
@@ -339,7 +344,11 @@ void FileEraserViewController::showListView()
     ui->listView->show();
     ui->listView->raise();
     raiseScreenButtons();
-    slide(ui->listView, 0, [this] { ui->mainView->hide(); });
+    slide(ui->listView, 0, [this] {
+        ui->mainView->hide();
+        // The first page's Add went with its page.
+        FocusReturn::handOn(this, {ui->valueTableView, ui->listAddButton});
+    });
 }
 
 void FileEraserViewController::raiseScreenButtons()
@@ -436,8 +445,8 @@ void FileEraserViewController::listContextMenu(const QPoint& pos)
     // The item the menu acts on, for whoever looks at the menu.
     menu.setProperty("itemPath", item->url);
     DarkLook::applyToMenu(&menu);
-    menu.addAction(QStringLiteral("Open"), this, [this, item] { openFinderWhenClickItems(item); });
-    menu.addAction(QStringLiteral("Reveal in Folder"), this, [this, item] { showInFinderWhenClickItems(item); });
+    menu.addAction(QStringLiteral("&Open"), this, [this, item] { openFinderWhenClickItems(item); });
+    menu.addAction(QStringLiteral("&Reveal in Folder"), this, [this, item] { showInFinderWhenClickItems(item); });
     menu.exec(ui->valueTableView->viewport()->mapToGlobal(pos));
 }
 
@@ -886,15 +895,18 @@ void FileEraserViewController::leaveEndPage(QWidget* page)
     reloadTable();
     ui->mainView->show();
     ui->mainView->move(0, 0);
-    slide(page, 720, [page] {
+    slide(page, 720, [this, page] {
+        const bool hadKeyboard = page->isAncestorOf(QApplication::focusWidget());
         page->move(730, 0);
         page->hide();
+        if (hadKeyboard)
+            FocusReturn::handOn(this, {ui->mainAddButton});
     });
     changeSelectAllButtonState();
-    // The Erase Now that started the run has gone with its list: the
-    // keyboard goes back to the navigation.
+    // The Erase Now that started the run has gone with its list: Add is
+    // what comes next on the emptied screen.
     if (const QWidget* focus = QApplication::focusWidget(); !focus || page->isAncestorOf(focus))
-        FocusReturn::giveBack(ui->eraserFileButton, window());
+        FocusReturn::handOn(this, {ui->mainAddButton});
 }
 
 void FileEraserViewController::failEndBackToMainView()

@@ -83,7 +83,7 @@ void ListKeys::placeRing()
         return;
     if (m_row >= rowCount())
         m_row = rowCount() - 1;
-    if (m_row < 0 || !m_view->hasFocus()) {
+    if (m_row < 0 || !m_view->hasFocus() || !m_ringWanted) {
         m_ring->hide();
         return;
     }
@@ -100,8 +100,11 @@ bool ListKeys::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_view) {
         switch (event->type()) {
         case QEvent::KeyPress:
+            m_ringWanted = true;
             return handleKey(static_cast<QKeyEvent*>(event));
         case QEvent::FocusIn:
+            m_ringWanted = static_cast<QFocusEvent*>(event)->reason() != Qt::OtherFocusReason
+                           || KeyRing::workingByKeys();
             // Coming in by keys with no row yet: the first row, shown.
             if (m_row < 0 && rowCount() > 0)
                 setFocusedRow(0);

@@ -56,4 +56,5 @@ private:
     Actions m_actions;
     QPointer<QWidget> m_ring;
     int m_row = -1;
+    bool m_ringWanted = true;  // false while the program, not the user's keys, put the focus here
 };

@@ -660,6 +660,8 @@ TEST_F(ScreenTest, TheListIsWorkedByKeysAlone)
     auto* table = child<CustomTableView>("valueTableView");
     ASSERT_TRUE(table);
     EXPECT_TRUE(table->focusPolicy() & Qt::TabFocus) << "Tab reaches the list";
+    EXPECT_EQ(QApplication::focusWidget(), table) << "what was added has the keyboard";
+    table->clearFocus();
     table->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(QApplication::focusWidget(), table);
     ListKeys* keys = ListKeys::of(table);
@@ -674,6 +676,8 @@ TEST_F(ScreenTest, TheListIsWorkedByKeysAlone)
     EXPECT_TRUE(screen.list().valueArr[0]->isSelect);
     EXPECT_EQ(keys->focusedRow(), 1) << "the reload keeps the row";
     EXPECT_EQ(keys->ring()->geometry().top(), table->rowViewportPosition(1));
+    EXPECT_LE(keys->ring()->geometry().bottom(), table->rowViewportPosition(2) - 1)
+        << "the ring fits its row, clear of the next";
     QTest::keyClick(table, Qt::Key_Down);
     QTest::keyClick(table, Qt::Key_Down);
     EXPECT_EQ(keys->focusedRow(), 2) << "Down stops at the last row";
@@ -759,7 +763,7 @@ TEST_F(ScreenTest, SidePanelsAndTheEndPageGiveTheKeyboardBack)
     EXPECT_EQ(QApplication::focusWidget(), history) << "and so does the history";
 
     // The end page: its opener (Erase Now) has gone with the list, so the
-    // window's home takes the keyboard.
+    // emptied screen's Add takes the keyboard, not the window's home.
     QWidget home;
     home.setParent(&screen);
     home.setFocusPolicy(Qt::TabFocus);
@@ -775,7 +779,9 @@ TEST_F(ScreenTest, SidePanelsAndTheEndPageGiveTheKeyboardBack)
     ok->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(QApplication::focusWidget(), ok);
     QTest::keyClick(ok, Qt::Key_Space);
-    EXPECT_EQ(QApplication::focusWidget(), &home);
+    auto* add = qobject_cast<FourStateImageButton*>(button("mainAddButton"));
+    QTRY_COMPARE(QApplication::focusWidget(), add);
+    EXPECT_TRUE(add->showsFocusRing()) << "given by keys, it wears the ring";
 }
 
 TEST_F(ScreenTest, NamesThatLookLikeMarkupAreShownAsTheyStand)
