@@ -77,8 +77,10 @@ TEST(RunScript, PrivilegedRunnerWaitsForTheHandOverOrTheRefusal)
 }
 
 // A start that did not happen is told in one sentence in the launcher's own
-// window: rights refused (dismissed, or a wrong password), no agent to ask,
-// or a main program that ended before its window opened.
+// window, naming its true cause: rights refused (dismissed, or a wrong
+// password), no agent to ask, what pkexec said when it could not ask, a main
+// program that ended (or was killed) before its window opened, or one that
+// is open for someone else or on another display.
 TEST(RunScript, AFailedStartIsToldInOneSentence)
 {
     const QString refused = "Administrator rights were not given, so Tarnwick Vantoly did not start.";
@@ -102,8 +104,46 @@ TEST(RunScript, AFailedStartIsToldInOneSentence)
     EXPECT_EQ(RunScript::failureSentence(RunScript::kEndedEarly),
               "Tarnwick Vantoly ended before its window opened; run brisklaunch in a terminal to see why.");
 
+    // Handed over, then killed by a signal (Qt aborting with no display):
+    // ended before its window, never "pkexec could not be run".
+    EXPECT_EQ(RunScript::runPrivileged(granting.path(), {"/bin/sh", "-c", "kill -ABRT $$"}), RunScript::kEndedEarly);
+    EXPECT_EQ(RunScript::runPrivileged(granting.path(), {"/bin/sh", "-c", "sleep 0.3; kill -ABRT $$"}),
+              RunScript::kEndedEarly);
+    // As root the program is started directly and watched the same way.
+    EXPECT_EQ(RunScript::runWatched("/bin/sh", {"-c", "kill -ABRT $$"}), RunScript::kEndedEarly);
+    EXPECT_EQ(RunScript::runWatched("/bin/sh", {"-c", "exit 0"}), 0);
+
+    // pkexec that says why it could not ask (not set-user-ID, no polkitd,
+    // no_new_privs): that cause is named, not a missing agent.
+    FakeTool notSetuid("pkexec", "echo 'pkexec must be setuid root' >&2; exit 127");
+    QString said;
+    EXPECT_EQ(RunScript::runPrivileged(notSetuid.path(), {"/bin/true"}, &said), RunScript::kPkexecFailed);
+    EXPECT_EQ(RunScript::failureSentence(RunScript::kPkexecFailed, said),
+              "pkexec could not ask for administrator rights (it said: pkexec must be setuid root), so Tarnwick "
+              "Vantoly did not start.");
+    FakeTool noAuthority("pkexec", "printf 'Error getting authority: Error initializing authority: Could not connect: "
+                                   "No such file or directory\n' >&2; exit 127");
+    said.clear();
+    EXPECT_EQ(RunScript::runPrivileged(noAuthority.path(), {"/bin/true"}, &said), RunScript::kPkexecFailed);
+    EXPECT_TRUE(said.startsWith("Error getting authority: ")) << said.toStdString();
+    // A wrong password: the password helper's complaint is no cause of its own.
+    FakeTool refusedAfterHelper("pkexec", "echo 'polkit-agent-helper-1: pam_authenticate failed: Authentication "
+                                          "failure' >&2; echo 'Error executing command as another user: Not "
+                                          "authorized' >&2; sleep 2; exit 127");
+    EXPECT_EQ(RunScript::failureSentence(RunScript::runPrivileged(refusedAfterHelper.path(), {"/bin/true"})), refused);
+
+    // The main program open for someone else or on another display says so
+    // and ends 3: its sentence is the launcher's.
+    const QString elsewhere =
+        "Tarnwick Vantoly is already open for root on display :0, so it was not opened again here.";
+    said.clear();
+    EXPECT_EQ(RunScript::runPrivileged(granting.path(), {"/bin/sh", "-c", "echo '" + elsewhere + "' >&2; exit 3"},
+                                       &said),
+              RunScript::kOpenElsewhere);
+    EXPECT_EQ(RunScript::failureSentence(RunScript::kOpenElsewhere, said), elsewhere);
+
     for (int32_t status : {RunScript::kNotStarted, RunScript::kNoProgram, RunScript::kNoAgent, RunScript::kEndedEarly,
-                           int32_t(126), int32_t(127)}) {
+                           RunScript::kPkexecFailed, RunScript::kOpenElsewhere, int32_t(126), int32_t(127)}) {
         const QString sentence = RunScript::failureSentence(status);
         EXPECT_TRUE(sentence.endsWith('.')) << status;
         EXPECT_EQ(sentence.count(". "), 0) << "one sentence: " << sentence.toStdString();
