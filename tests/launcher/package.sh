@@ -48,6 +48,55 @@ if [ ! -f "$deb" ]; then
   echo "SKIP: no package at '$deb' (scripts/run and CI build it: cmake --build build --target deb)"
   exit $((failures > 0 ? 1 : 77))
 fi
+
+# The run command against what dpkg holds, with setup, the build, dpkg,
+# apt-get and the launcher stood in for: it installs whenever the version or
+# the build differs and says which (a downgrade as such), says nothing on a
+# start with nothing to do, and without a display says one is needed.
+run_tree=$(mktemp -d)
+mkdir -p "$run_tree/scripts" "$run_tree/build/package" "$run_tree/bin"
+cp "$src/scripts/run" "$run_tree/scripts/run"
+printf '#!/bin/sh\nexit 0\n' >"$run_tree/scripts/setup"
+printf '#!/bin/sh\nexit 0\n' >"$run_tree/scripts/build"
+touch "$run_tree/build/build.ninja"
+echo "$deb" >"$run_tree/build/deb-file.txt"
+printf '#!/bin/sh\necho "ninja: no work to do."\n' >"$run_tree/bin/ninja"
+# dpkg-query: the version in $HELD, or nothing installed.
+cat >"$run_tree/bin/dpkg-query" <<'STUB'
+#!/bin/sh
+[ -n "$HELD" ] || exit 1
+case "$*" in *Status*) echo installed ;; *) echo "$HELD" ;; esac
+STUB
+printf '#!/bin/sh\necho "$*" >>"%s/apt.log"\n' "$run_tree" >"$run_tree/bin/apt-get"
+printf '#!/bin/sh\necho launched\n' >"$run_tree/bin/launcher"
+chmod +x "$run_tree"/scripts/* "$run_tree"/bin/*
+version=$(dpkg-deb -f "$deb" Version)
+run_as() {  # held version, stamp ("same" or "other"): what the run said
+  rm -f "$run_tree/apt.log"
+  if [ "$2" = same ]; then sha256sum "$deb" | cut -d' ' -f1; else echo other; fi >"$run_tree/build/package/installed.sha256"
+  HELD=$1 PATH="$run_tree/bin:$PATH" DISPLAY=:99 TV_RUN_LAUNCHER="$run_tree/bin/launcher" \
+    bash "$run_tree/scripts/run" 2>&1
+}
+said=$(run_as "" other)
+grep -qx "run: installing tarnwick-vantoly $version" <<<"$said" || fail "run, nothing installed: $said"
+grep -q -- "--reinstall --allow-downgrades $deb" "$run_tree/apt.log" 2>/dev/null || fail "run did not install $deb"
+said=$(run_as 9.9.9 same)
+grep -qx "run: replacing the installed tarnwick-vantoly 9.9.9 with this checkout's older $version (a downgrade)" <<<"$said" ||
+  fail "run, a newer version installed: $said"
+said=$(run_as 0.0.1 same)
+grep -qx "run: upgrading tarnwick-vantoly 0.0.1 to $version" <<<"$said" || fail "run, an older version installed: $said"
+said=$(run_as "$version" other)
+grep -qx "run: reinstalling tarnwick-vantoly $version from this checkout's build" <<<"$said" ||
+  fail "run, another build of this version installed: $said"
+said=$(run_as "$version" same)
+[ "$said" = launched ] || fail "run with nothing to do said more than nothing: $said"
+[ ! -e "$run_tree/apt.log" ] || fail "run with nothing to do installed"
+said=$(env -u DISPLAY -u WAYLAND_DISPLAY PATH="$run_tree/bin:$PATH" TV_RUN_LAUNCHER="$run_tree/bin/launcher" \
+  bash "$run_tree/scripts/run" 2>&1)
+status=$?
+[ "$status" -eq 1 ] && grep -q 'needs a display' <<<"$said" || fail "run without a display: status $status: $said"
+rm -rf "$run_tree"
+
 depends=$(dpkg-deb -f "$deb" Depends)
 runtime=$(awk '/^#[ \t]*(build|runtime|tests)/ {s=$2} !/^#/ && NF && s ~ /^runtime/ {print $1}' "$src/scripts/packages.txt")
 [ -n "$runtime" ] || fail "no runtime packages read from scripts/packages.txt"
@@ -129,17 +178,17 @@ else
   fail "lintian is not installed (scripts/setup installs it)"
 fi
 
-# Made again from the same commit, the package is the same bytes.
+# Made twice from the same commit, the package is the same bytes.
 if [ -f "$build/CPackConfig.cmake" ]; then
   again=$(mktemp -d)
-  if cmake -DSOURCE_DIR="$src" -DBINARY_DIR="$build" -DCPACK="$(command -v cpack)" -DPACKAGE_DIR="$again" \
-       -P "$src/cmake/MakePackage.cmake" >"$again.log" 2>&1; then
-    remade=$(find "$again" -maxdepth 1 -name '*.deb' | head -1)
-    cmp -s "$deb" "$remade" || fail "two builds of one commit differ: $deb and $remade"
-  else
-    fail "the package could not be made again: $(tail -3 "$again.log")"
-  fi
-  rm -rf "$again" "$again.log"
+  for n in 1 2; do
+    cmake -DSOURCE_DIR="$src" -DBINARY_DIR="$build" -DCPACK="$(command -v cpack)" -DPACKAGE_DIR="$again/$n" \
+      -P "$src/cmake/MakePackage.cmake" >"$again/$n.log" 2>&1 || fail "the package could not be made: $(tail -3 "$again/$n.log")"
+  done
+  first=$(find "$again/1" -maxdepth 1 -name '*.deb' | head -1)
+  second=$(find "$again/2" -maxdepth 1 -name '*.deb' | head -1)
+  [ -n "$first" ] && cmp -s "$first" "$second" || fail "two builds of one commit differ"
+  rm -rf "$again"
 fi
 
 [ "$failures" -eq 0 ] && echo "package: all held"
