@@ -239,7 +239,8 @@ TEST(Program, AStartLeavesTheHistoryReadableByItsOwnerAlone)
 }
 
 // Every change to a file inotify sees in the watched folders, as
-// "folder/name", but the single-instance lock and socket, which every start makes.
+// "folder/name", folders made or removed included: the single-instance lock
+// and socket live under /run, so a start with nothing to store makes none.
 class ChangeWatch
 {
 public:
@@ -268,9 +269,7 @@ public:
             for (ssize_t at = 0; at < n;) {
                 const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
                 const QString name = e->len ? QFile::decodeName(e->name) : QString();
-                // The local server makes its socket in a folder of its own and moves it out.
-                if (!(e->mask & IN_ISDIR) && !name.endsWith(QLatin1String(".lock")) && !name.endsWith(QLatin1String(".sock")))
-                    seen << m_folders.value(e->wd) + '/' + name;
+                seen << m_folders.value(e->wd) + '/' + name;
                 at += ssize_t(sizeof(inotify_event)) + e->len;
             }
         }
@@ -297,7 +296,7 @@ void runOnce(const ProgramCopy& copy)
     EXPECT_EQ(p.exitCode(), 0);
 }
 
-TEST(Program, AStartWithUnchangedSettingsWritesNoFile)
+TEST(Program, AStartWithUnchangedSettingsWritesNoFileAndMakesNothingInTheStateFolder)
 {
     ProgramCopy copy;
     runOnce(copy);  // the first start stores the start-up defaults

@@ -147,6 +147,10 @@ else
   window_shown "Tarnwick Vantoly" || fail "the main program's window did not show"
   echo "right password: main program $main runs as root for uid $uid, its window shown"
 fi
+# A normal start says nothing the user need not act on (the settings and
+# history are root's alone, and the launcher leaves them be).
+noise=$(tr -d '\r' <"$work/right.log" | grep -E 'not written|cannot seed|unreadable' | head -3)
+[ -z "$noise" ] || fail "a normal start said: $noise"
 for pid in $(main_program_pids); do kill "$pid" 2>/dev/null; done
 end_input
 wait "$run" 2>/dev/null
