@@ -258,6 +258,10 @@ int32_t RunScript::runPrivileged(const QString& program, const QStringList& argu
                 return kEndedEarly;
             const int code = WEXITSTATUS(status);
             if (code == kDismissed || code == kNotAuthorised) {
+                // No agent registered and no terminal for pkexec's own.
+                if (const QString text = pipe.text(); text.contains(QLatin1String("textual authentication agent")) ||
+                                                      text.contains(QLatin1String("No authentication agent")))
+                    return kNoAgent;
                 if (const QString cause = pkexecCause(pipe.text()); !cause.isEmpty()) {
                     if (said)
                         *said = cause;

@@ -126,6 +126,11 @@ TEST(RunScript, AFailedStartIsToldInOneSentence)
     said.clear();
     EXPECT_EQ(RunScript::runPrivileged(noAuthority.path(), {"/bin/true"}, &said), RunScript::kPkexecFailed);
     EXPECT_TRUE(said.startsWith("Error getting authority: ")) << said.toStdString();
+    // No agent, and no terminal for pkexec's own: that is what it says then.
+    FakeTool noTerminal("pkexec", "echo \"Error creating textual authentication agent: Error opening current "
+                                  "controlling terminal for the process (\\`/dev/tty'): No such device or address\" >&2; "
+                                  "sleep 2; exit 127");
+    EXPECT_EQ(RunScript::runPrivileged(noTerminal.path(), {"/bin/true"}), RunScript::kNoAgent);
     // A wrong password: the password helper's complaint is no cause of its own.
     FakeTool refusedAfterHelper("pkexec", "echo 'polkit-agent-helper-1: pam_authenticate failed: Authentication "
                                           "failure' >&2; echo 'Error executing command as another user: Not "
