@@ -41,6 +41,13 @@ fi
 
 work=$(mktemp -d /tmp/tv-privilege.XXXXXX)
 chmod 755 "$work"
+# Root's own settings (other runs as root may have made them) go with the
+# purge: kept aside and put back.
+root_settings=/root/.config/tarnwick-vantoly
+kept_settings=""
+if [ -e "$root_settings" ]; then
+  mv "$root_settings" "$work/root-settings" && kept_settings=1
+fi
 user=tvpriv$$
 password="Tv-$RANDOM-$RANDOM"
 started_bus="" polkitd_pid="" xvfb_pid="" installed=""
@@ -72,6 +79,10 @@ cleanup() {
   fi
   id "$user" >/dev/null 2>&1 && userdel -r "$user" >/dev/null 2>&1
   [ -z "$installed" ] || apt-get purge -y -qq -o DPkg::Lock::Timeout=300 tarnwick-vantoly >/dev/null 2>&1
+  if [ -n "$kept_settings" ]; then
+    rm -rf "$root_settings"
+    mv "$work/root-settings" "$root_settings"
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
