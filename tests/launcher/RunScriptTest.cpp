@@ -2,6 +2,15 @@
 #include "StartFailedAlert.h"
 
 #include "FakeTool.h"
+#include "TempTree.h"
+#include "platform/InvokingUser.h"
+#include "platform/Layout.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
 
 #include <QLabel>
 #include <QPushButton>
@@ -158,4 +167,79 @@ TEST(RunScript, AFailedStartIsToldInOneSentence)
     EXPECT_EQ(alert.sentence(), refused);
     EXPECT_EQ(alert.findChild<QLabel*>("noticeLabel")->textFormat(), Qt::PlainText);
     EXPECT_TRUE(alert.okButton()->isDefault());
+}
+
+namespace {
+
+// Sets (or, with a null value, unsets) an environment variable for one scope.
+struct ScopedEnv
+{
+    ScopedEnv(const char* name, const char* value) : name(name), had(qEnvironmentVariableIsSet(name)), old(qgetenv(name))
+    {
+        if (value)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (had)
+            qputenv(name, old);
+        else
+            qunsetenv(name);
+    }
+    const char* name;
+    bool had;
+    QByteArray old;
+};
+
+}  // namespace
+
+// The launcher's judgement of the real main program's start, in a private
+// prefix: open on another display it says for whom and where; killed by Qt
+// with no display to open, it ended before its window.
+TEST(RunScript, TheMainProgramsOwnEarlyEndsAreToldTruly)
+{
+    TempTree tree;
+    const QString program = tree.folder("libexec/tarnwick-vantoly") + "/tarnwick-vantoly";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TV_PROGRAM_PATH), program));
+    QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    tree.folder("share");
+    QFile::link(QStringLiteral(TV_STAGE_DIR) + "/share/tarnwick-vantoly", tree / "share/tarnwick-vantoly");
+    tree.folder("var/lib/tarnwick-vantoly");
+    const QString runtime = platform::Layout(QFileInfo(tree.path()).canonicalFilePath()).runtimeDir();
+    ScopedEnv home("HOME", QFile::encodeName(tree.path()).constData());
+    ScopedEnv config("XDG_CONFIG_HOME", nullptr);
+
+    QProcess first;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("DISPLAY", ":91");
+    first.setProcessEnvironment(env);
+    first.start(program, {RunScript::loaderFlag()});
+    ASSERT_TRUE(first.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(runtime + "/com.tarnwick.vantoly.sock"), 20000);
+    {
+        ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
+        ScopedEnv display("DISPLAY", ":92");
+        QString said;
+        const int32_t status = RunScript::runWatched(program, {RunScript::loaderFlag()}, &said);
+        EXPECT_EQ(status, RunScript::kOpenElsewhere);
+        EXPECT_EQ(RunScript::failureSentence(status, said),
+                  QStringLiteral("Tarnwick Vantoly is already open for %1 on display :91, so it was not opened again "
+                                 "here.")
+                      .arg(platform::invokingUser().name));
+    }
+    first.terminate();
+    EXPECT_TRUE(first.waitForFinished(20000));
+    {
+        // No display at all: the toolkit aborts before any window.
+        ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+        ScopedEnv display("DISPLAY", nullptr);
+        ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+        const int32_t status = RunScript::runWatched(program, {RunScript::loaderFlag()});
+        EXPECT_EQ(status, RunScript::kEndedEarly);
+        EXPECT_TRUE(RunScript::failureSentence(status).startsWith("Tarnwick Vantoly ended before its window opened"));
+    }
+    QDir(runtime).removeRecursively();
 }
