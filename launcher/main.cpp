@@ -13,18 +13,24 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
     const platform::InvokingUser user = platform::realUser();
     const platform::Layout& layout = platform::Layout::current();
 
-    // Only a writable settings file takes it (the staged tree's); the
-    // installed one is root's, and the main program records its invoker itself.
-    LauncherStartup::recordUserName(platform::SettingsFile::shared(), user.name);
+    // Only a settings file we may write takes it (the staged tree's); the
+    // installed one is root's alone, and the main program records its
+    // invoker itself, so nothing is tried and nothing said about it.
+    const QString settingsPath = layout.stateFile(QStringLiteral("VantolyBase.plist"));
+    if (::access(QFile::encodeName(settingsPath).constData(), W_OK) == 0)
+        LauncherStartup::recordUserName(platform::SettingsFile(settingsPath), user.name);
 
     const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     FileManagerActions::install(user.home, layout.shareDir(), self);
@@ -35,12 +41,13 @@ int main(int argc, char** argv)
     const auto decision = LauncherStartup::decide(arguments, QDir::currentPath());
 
     if (decision.kind == LauncherStartup::Decision::StartMainProgram) {
-        const int32_t status = RunScript::RunTool(layout.tool(QStringLiteral("tarnwick-vantoly")));
+        QString said;
+        const int32_t status = RunScript::RunTool(layout.tool(QStringLiteral("tarnwick-vantoly")), &said);
         if (status == 0)
             return 0;
         // Never silent: said on the terminal, and in a window of our own
         // for a launcher started from a menu.
-        const QString sentence = RunScript::failureSentence(status);
+        const QString sentence = RunScript::failureSentence(status, said);
         std::fprintf(stderr, "brisklaunch: %s\n", sentence.toLocal8Bit().constData());
         if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
             qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -14,6 +14,7 @@
 #include "platform/Background.h"
 #include "platform/Layout.h"
 #include "platform/Log.h"
+#include "platform/PrivateFolder.h"
 #include "platform/SettingsFile.h"
 #include "platform/SingleInstance.h"
 #include "platform/StartUp.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QScreen>
@@ -29,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include <unistd.h>
 
@@ -163,11 +166,26 @@ void AppDelegate::awakeFromNib()
 
 bool AppDelegate::checkAppDuplicateAndBringToFrontWithBundle()
 {
-    m_instance = std::make_unique<platform::SingleInstance>(platform::Layout::current().stateDir(),
+    // The lock and socket live under /run: nothing before the first paint
+    // waits on the disk.
+    m_instance = std::make_unique<platform::SingleInstance>(platform::Layout::current().runtimeDir(),
                                                             QString::fromLatin1(kInstanceName));
-    if (!m_instance->claim())
+    switch (m_instance->claim()) {
+    case platform::SingleInstance::Claim::Owner:
+        connect(m_instance.get(), &platform::SingleInstance::activationRequested, this, &AppDelegate::bringToFront);
+        return false;
+    case platform::SingleInstance::Claim::BroughtForward:
+        m_launchExitStatus = 0;
         return true;
-    connect(m_instance.get(), &platform::SingleInstance::activationRequested, this, &AppDelegate::bringToFront);
+    case platform::SingleInstance::Claim::OpenElsewhere:
+        // The window cannot be brought to this display or user: said, for
+        // the launcher to show, and the start ends as a failure.
+        std::fprintf(stderr, "%s\n",
+                     platform::SingleInstance::openElsewhereSentence(m_instance->owner()).toUtf8().constData());
+        std::fflush(stderr);
+        m_launchExitStatus = kOpenElsewhereStatus;
+        return true;
+    }
     return false;
 }
 
@@ -191,6 +209,18 @@ bool AppDelegate::applicationDidFinishLaunching()
     }
     m_mainWin->window()->installEventFilter(new FirstPaintLog(m_mainWin.get()));
     m_mainWin->showWindow();
+    // The erasure history names what was erased: its folder and files are
+    // root's alone, mended here where an older version left them open. Once
+    // the window shows, and off its thread, as it touches the disk.
+    platform::afterStartUp(this, [this] {
+        const QString state = platform::Layout::current().stateDir();
+        platform::runInBackground(
+            this, [state] { return QFileInfo::exists(state) ? platform::keepPrivate(state) : 0; },
+            [state](int changed) {
+                if (changed > 0)
+                    platform::log(QStringLiteral("%1: made readable by its owner alone (%2 modes)").arg(state).arg(changed));
+            });
+    });
     toCheckUpdate();
     return true;
 }

@@ -42,9 +42,14 @@ public:
     // Start-up defaults: `EraserTimes` and the font names, written only when
     // they differ from what is stored, and then not on the main thread.
     void awakeFromNib();
-    // False when another instance runs: it has been asked to come forward
-    // and this process should leave with status 0.
+    // False when another instance runs: it has been asked to come forward,
+    // or it shows for another user or on another display (said on standard
+    // error); this process should leave with launchExitStatus().
     bool applicationDidFinishLaunching();
+    // 0 once the running instance came forward; kOpenElsewhereStatus when it
+    // could not be, being open for someone else or on another display.
+    int launchExitStatus() const { return m_launchExitStatus; }
+    static constexpr int kOpenElsewhereStatus = 3;
 
     MainWindowController* mainWin() const { return m_mainWin.get(); }
     // The menus, their items sent to this delegate; the Window menu lists
@@ -74,6 +79,7 @@ private:
     QPointer<AboutViewController> aboutWC;
     QPointer<UpdateViewController> updateVC;
     bool m_terminating = false;
+    int m_launchExitStatus = 0;
     // The start-up defaults' write, when this start has one.
     std::future<void> m_startUpDefaults;
 };

@@ -14,12 +14,16 @@
 
 #include <cstdlib>
 
+#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 int main(int argc, char** argv)
 {
+    // The launcher reads our first words through a pipe and then leaves: a
+    // later write to it must fail quietly, not end the program.
+    ::signal(SIGPIPE, SIG_IGN);
     platform::exportInvokingUser();
     // The arguments as given: the application takes its own out of argv.
     std::vector<std::string> given(argv, argv + argc);
@@ -58,7 +62,7 @@ int main(int argc, char** argv)
 
     delegate.awakeFromNib();
     if (!delegate.applicationDidFinishLaunching())
-        return 0;
+        return delegate.launchExitStatus();
     // Held from here until the loop returns; a second instance never takes it.
     auto preventSleep = std::make_unique<PreventSleep>(QStringLiteral("PreventUserIdleDisplaySleep"));
     const int status = app.exec();

@@ -1,6 +1,9 @@
 #include "platform/Layout.h"
 
 #include "platform/Log.h"
+#include "platform/PrivateFolder.h"
+
+#include <QCryptographicHash>
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +11,8 @@
 
 #include <memory>
 #include <mutex>
+
+#include <unistd.h>
 
 namespace platform {
 
@@ -58,6 +63,21 @@ QString Layout::stateDir() const
     return m_prefix + QStringLiteral("/var/lib/tarnwick-vantoly");
 }
 
+QString Layout::runtimeDir() const
+{
+    if (m_prefix == QLatin1String("/usr") || m_prefix == QLatin1String("/usr/local"))
+        return QStringLiteral("/run/tarnwick-vantoly");
+    QString base;
+    if (::geteuid() == 0)
+        base = QStringLiteral("/run");
+    else if (const QString own = qEnvironmentVariable("XDG_RUNTIME_DIR"); !own.isEmpty() && QFileInfo(own).isDir())
+        base = own;
+    else
+        base = QDir::tempPath();
+    const QByteArray hash = QCryptographicHash::hash(m_prefix.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return base + QStringLiteral("/tarnwick-vantoly-") + QString::fromLatin1(hash);
+}
+
 QString Layout::seededStateFile(const QString& name) const
 {
     const QString path = stateFile(name);
@@ -66,13 +86,13 @@ QString Layout::seededStateFile(const QString& name) const
     const QString seed = resource(name);
     if (!QFileInfo::exists(seed))
         return QString();
-    if (!QDir().mkpath(stateDir()) || !QFile::copy(seed, path)) {
+    if (!makePrivateFolder(stateDir()) || !QFile::copy(seed, path)) {
         log(QStringLiteral("cannot seed %1 from %2").arg(path, seed));
         return QFileInfo::exists(path) ? path : QString();
     }
-    // QFile::copy keeps the template's read-only mode from a packaged share/.
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                    QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    // QFile::copy keeps the template's read-only mode from a packaged share/;
+    // what the program keeps is its own user's alone.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return path;
 }
 

@@ -21,12 +21,18 @@ public:
     QString libexecDir() const;
     QString shareDir() const;
     QString stateDir() const;
+    // Where the single-instance lock and socket live: memory the system
+    // keeps for such things (/run), never a disk the window could wait on.
+    // The installed program's is /run/tarnwick-vantoly; any other prefix
+    // gets a folder of its own there (root) or in the user's runtime folder.
+    QString runtimeDir() const;
 
     QString tool(const QString& name) const { return libexecDir() + '/' + name; }
     QString resource(const QString& name) const { return shareDir() + '/' + name; }
     QString stateFile(const QString& name) const { return stateDir() + '/' + name; }
 
-    // Copies share/<name> to the state folder when the state file is missing.
+    // Copies share/<name> to the state folder when the state file is missing,
+    // the folder made this user's alone and the copy readable by it alone.
     // Returns the state file's path, or an empty string when it cannot exist.
     QString seededStateFile(const QString& name) const;
 

@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -82,6 +83,31 @@ bool writeFileAsUser(const QString& path, const QByteArray& data, uid_t uid, gid
     }
     if (err != 0 && error)
         *error = QString::fromLocal8Bit(std::strerror(err));
+    return err == 0;
+}
+
+bool makeFolderAsUser(const QString& parent, const QString& name, uid_t uid, gid_t gid, QString* error)
+{
+    const QByteArray entry = QFile::encodeName(name);
+    int err = 0;
+    if (entry.isEmpty() || entry.contains('/') || entry == "." || entry == "..") {
+        err = EINVAL;
+    } else {
+        FileSystemUser as(uid, gid);
+        if (!as.ok()) {
+            err = EPERM;
+        } else if (const int dir = ::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                   dir < 0) {
+            err = errno;
+        } else {
+            if (::mkdirat(dir, entry.constData(), 0777) != 0)
+                err = errno;
+            ::close(dir);
+        }
+    }
+    if (err != 0 && error)
+        *error = err == EINVAL ? QStringLiteral("a folder's name is one name, without \"/\"")
+                               : QString::fromLocal8Bit(std::strerror(err));
     return err == 0;
 }
 

@@ -15,4 +15,11 @@ namespace platform {
 // nothing is left behind then.
 bool writeFileAsUser(const QString& path, const QByteArray& data, uid_t uid, gid_t gid, QString* error = nullptr);
 
+// Makes the folder `name` in `parent` with the file-system rights of
+// `uid`/`gid`, as writeFileAsUser writes a file: the kernel checks that the
+// user may, and the folder is theirs, with the mode the process's mask gives
+// (as the file's). `name` is one entry: no "/", not "." or "..". False with
+// the reason in `error`.
+bool makeFolderAsUser(const QString& parent, const QString& name, uid_t uid, gid_t gid, QString* error = nullptr);
+
 }  // namespace platform

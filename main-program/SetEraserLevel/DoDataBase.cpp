@@ -4,6 +4,7 @@
 #include "SetEraserLevel/HistorySchema.h"
 #include "platform/Layout.h"
 #include "platform/Log.h"
+#include "platform/PrivateFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -165,7 +166,7 @@ QString DoDataBase::getDataBase() const
     if (!seeded.isEmpty())
         return seeded;
     // No template shipped: the store makes the tables itself on first use.
-    return QDir().mkpath(layout.stateDir()) ? layout.stateFile(kDataBaseName) : QString();
+    return platform::makePrivateFolder(layout.stateDir()) ? layout.stateFile(kDataBaseName) : QString();
 }
 
 QString DoDataBase::timeKey(const QDateTime& moment)

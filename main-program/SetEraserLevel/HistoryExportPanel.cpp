@@ -2,11 +2,17 @@
 
 #include "SetEraserLevel/HistoryPage.h"
 #include "platform/InvokingUser.h"
+#include "platform/WriteAsUser.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QStyle>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QTreeView>
 #include <QUrl>
@@ -62,6 +68,19 @@ public:
     }
 };
 
+// Puts `added` just after `beside` in the layout that holds it.
+bool placeBeside(QWidget* beside, QWidget* added)
+{
+    for (QBoxLayout* box : beside->parentWidget()->findChildren<QBoxLayout*>()) {
+        const int at = box->indexOf(beside);
+        if (at >= 0) {
+            box->insertWidget(at + 1, added);
+            return true;
+        }
+    }
+    return false;
+}
+
 // The user's home, and their usual folders in it that exist.
 QList<QUrl> sidebarFor(const QString& home)
 {
@@ -89,7 +108,8 @@ HistoryExportPanel::HistoryExportPanel(const QString& proposedPath, QWidget* par
     m_dialog->setWindowFlags(Qt::Widget);
     m_dialog->setSizeGripEnabled(false);
     m_dialog->setOption(QFileDialog::DontUseNativeDialog);
-    // Its own folder making, renaming and deleting would act as root.
+    // Its own folder making, renaming and deleting would act as root; the
+    // panel makes folders itself, as the user (makeFolder).
     m_dialog->setOption(QFileDialog::ReadOnly);
     m_dialog->setAcceptMode(QFileDialog::AcceptSave);
     m_dialog->setFileMode(QFileDialog::AnyFile);
@@ -107,18 +127,59 @@ HistoryExportPanel::HistoryExportPanel(const QString& proposedPath, QWidget* par
         header->setSectionHidden(2, true);  // the kind, which the icon tells
     }
 
+    // In the place of the dialog's own New Folder button, one that makes the
+    // folder as the user.
+    m_makeFolder = new QToolButton(m_dialog);
+    m_makeFolder->setObjectName(QStringLiteral("makeFolderButton"));
+    m_makeFolder->setToolTip(tr("Create New Folder"));
+    m_makeFolder->setAccessibleName(tr("New Folder"));
+    m_makeFolder->setIcon(m_dialog->style()->standardIcon(QStyle::SP_FileDialogNewFolder, nullptr, m_dialog));
+    m_makeFolder->setAutoRaise(true);
+    auto* own = m_dialog->findChild<QToolButton*>(QStringLiteral("newFolderButton"));
+    if (own)
+        own->hide();
+    const bool placed = own && placeBeside(own, m_makeFolder);
+    connect(m_makeFolder, &QToolButton::clicked, this, [this] {
+        bool ok = false;
+        const QString name = QInputDialog::getText(this, tr("New Folder"), tr("Name of the new folder:"),
+                                                   QLineEdit::Normal, tr("New Folder"), &ok);
+        if (ok)
+            makeFolder(name);
+    });
+
     // The keyboard starts on the name, as the platform's dialog does.
     if (auto* name = m_dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
         name->setFocus(Qt::OtherFocusReason);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
+    if (!placed)
+        layout->addWidget(m_makeFolder, 0, Qt::AlignRight);
     layout->addWidget(m_dialog);
     connect(m_dialog, &QDialog::finished, this, [this](int result) {
         if (result == QDialog::Accepted && !m_dialog->selectedFiles().isEmpty())
             m_chosen = HistoryPage::pathWithExtension(m_dialog->selectedFiles().first());
         closePanel();
     });
+}
+
+bool HistoryExportPanel::makeFolder(const QString& name)
+{
+    const QString parent = m_dialog->directory().absolutePath();
+    const platform::InvokingUser user = platform::invokingUser();
+    QString error;
+    if (name.trimmed().isEmpty())
+        error = tr("a folder needs a name");
+    else if (platform::makeFolderAsUser(parent, name, user.uid, user.gid, &error)) {
+        m_dialog->setDirectory(QDir(parent).filePath(name));
+        return true;
+    }
+    // The name is the user's, shown as typed, never as markup.
+    QMessageBox box(QMessageBox::Warning, tr("New Folder"),
+                    tr("The folder \"%1\" was not made: %2.").arg(name, error), QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    return false;
 }
 
 QString HistoryExportPanel::run(QWidget* mainWindow, const QString& proposedPath)

@@ -1,4 +1,5 @@
 #include "SetEraserLevel/ExportViewController.h"
+#include "SetEraserLevel/HistoryExportPanel.h"
 #include "SetEraserLevel/HistoryViewController.h"
 #include "SetEraserLevel/SetEraserLevelVC.h"
 #include "SetEraserLevel/SidePanelSlot.h"
@@ -11,11 +12,14 @@
 #include "ToolCon/TextImageButton.h"
 #include "platform/InvokingUser.h"
 #include "platform/UserDefaults.h"
+#include "platform/WriteAsUser.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QInputDialog>
+#include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -717,6 +721,63 @@ TEST_F(HistoryScreen, TheExportDialogIsDarkInsideTheMainWindowAndOpensInTheUsers
     EXPECT_TRUE(escapeCancels);
     EXPECT_FALSE(rootCanMakeFolders);
     EXPECT_EQ(QDir(tree.path()).entryList({"*.html"}), QStringList());
+}
+
+// The save panel makes folders, as the user and with the rights an exported
+// page gets; where the user may not write, nothing is made and it says so.
+TEST_F(HistoryScreen, TheExportPanelMakesFoldersAsTheUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making a folder as another user needs root";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (!nobody || nobody->pw_uid == 0)
+        GTEST_SKIP() << "no non-root user 'nobody' here";
+    ::chmod(QFile::encodeName(tree.path()).constData(), 0755);
+    const QString home = tree.folder("home");
+    ASSERT_EQ(::chown(QFile::encodeName(home).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    const QString rootsOwn = tree.folder("roots-own");
+    ScopedEnv invoker("PKEXEC_UID", QByteArray::number(nobody->pw_uid));
+
+    HistoryExportPanel panel(home + "/ErasureHistory.html");
+    panel.show();
+    ASSERT_TRUE(panel.makeFolderButton());
+    EXPECT_TRUE(panel.makeFolderButton()->isVisible() && panel.makeFolderButton()->isEnabled());
+    panel.fileDialog()->setDirectory(home);
+
+    // By the button: the name asked for, the folder made and opened.
+    whenShown<QInputDialog>([](QInputDialog* ask) {
+        ask->setTextValue("reports <b>2026");
+        ask->accept();
+    });
+    QTest::mouseClick(panel.makeFolderButton(), Qt::LeftButton);
+    const QString made = home + "/reports <b>2026";
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(made).constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, nobody->pw_uid);
+    EXPECT_EQ(st.st_gid, nobody->pw_gid);
+    EXPECT_EQ(QFileInfo(panel.fileDialog()->directory().absolutePath()).canonicalFilePath(),
+              QFileInfo(made).canonicalFilePath());
+    // The same rights as the page written there: the process's mask on both.
+    ASSERT_TRUE(platform::writeFileAsUser(made + "/page.html", "x", nobody->pw_uid, nobody->pw_gid));
+    struct stat page{};
+    ASSERT_EQ(::stat(QFile::encodeName(made + "/page.html").constData(), &page), 0);
+    EXPECT_EQ(st.st_mode & 0666, page.st_mode & 0777);
+
+    // Root's folder, an existing name, a name with "/": nothing made, each said.
+    panel.fileDialog()->setDirectory(rootsOwn);
+    for (const QString& name : {QStringLiteral("refused"), QStringLiteral("../escape")}) {
+        QString said;
+        whenShown<QMessageBox>([&said](QMessageBox* box) {
+            said = box->text();
+            EXPECT_EQ(box->textFormat(), Qt::PlainText);
+            box->accept();
+        });
+        EXPECT_FALSE(panel.makeFolder(name)) << name.toStdString();
+        EXPECT_TRUE(said.startsWith("The folder \"" + name + "\" was not made: ")) << said.toStdString();
+    }
+    EXPECT_EQ(QDir(rootsOwn).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(tree / "escape"));
 }
 
 TEST_F(HistoryScreen, ADamagedDatabaseIsSaidToBeDamagedNotEmpty)

@@ -1,6 +1,9 @@
+#include "AppDelegate.h"
 #include "MyNSApplication.h"
 #include "ScratchDisplay.h"
 #include "TempTree.h"
+#include "platform/InvokingUser.h"
+#include "platform/Layout.h"
 #include "platform/SingleInstance.h"
 #include "platform/Workspace.h"
 
@@ -14,29 +17,89 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-TEST(SingleInstance, SecondClaimFailsAndAsksTheOwnerToComeForward)
+// The owner of an instance on a thread of its own, as in another process:
+// the asker waits for its answer.
+class OwnerThread
+{
+public:
+    OwnerThread(const QString& folder, const platform::SingleInstance::Seat& seat)
+    {
+        m_thread.start();
+        owner = new platform::SingleInstance(folder, "instance-test", seat);
+        owner->moveToThread(&m_thread);
+        QMetaObject::invokeMethod(owner, [this] { claim = owner->claim(); }, Qt::BlockingQueuedConnection);
+    }
+    ~OwnerThread()
+    {
+        QMetaObject::invokeMethod(owner, [this] { delete owner; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    platform::SingleInstance* owner = nullptr;
+    platform::SingleInstance::Claim claim{};
+
+private:
+    QThread m_thread;
+};
+
+TEST(SingleInstance, SecondClaimOnTheSameSeatAsksTheOwnerToComeForward)
 {
     TempTree tree;
-    platform::SingleInstance first(tree.path(), "instance-test");
-    ASSERT_TRUE(first.claim());
-    QSignalSpy activated(&first, &platform::SingleInstance::activationRequested);
+    const QString folder = tree / "run";
+    const platform::SingleInstance::Seat seat{1000, "alice", ":1"};
+    auto firstOwner = std::make_unique<OwnerThread>(folder, seat);
+    ASSERT_EQ(firstOwner->claim, platform::SingleInstance::Claim::Owner);
+    // The lock and socket live in a folder of their own user's alone.
+    EXPECT_EQ(QFileInfo(folder).permissions() & 0x0077, 0) << "group or others may enter";
+    QSignalSpy activated(firstOwner->owner, &platform::SingleInstance::activationRequested);
     {
-        platform::SingleInstance second(tree.path(), "instance-test");
-        EXPECT_FALSE(second.claim());
+        // ":1.0" is the display ":1".
+        platform::SingleInstance second(folder, "instance-test", {1000, "alice", platform::SingleInstance::displayName(":1.0")});
+        EXPECT_EQ(second.claim(), platform::SingleInstance::Claim::BroughtForward);
     }
-    EXPECT_TRUE(activated.wait(3000) || activated.count() == 1);
+    EXPECT_TRUE(activated.count() == 1 || activated.wait(3000));
 
     // The lock goes with its owner: the next one takes over.
-    platform::SingleInstance other(tree.path(), "other-name");
-    EXPECT_TRUE(other.claim());
+    firstOwner.reset();
+    platform::SingleInstance other(folder, "instance-test", seat);
+    EXPECT_EQ(other.claim(), platform::SingleInstance::Claim::Owner);
+}
+
+// A window shown for another user, or on another display, cannot come to the
+// asker's screen: the asker learns for whom and where it is open, and the
+// owner does not come forward.
+TEST(SingleInstance, AClaimForAnotherUserOrDisplayLearnsWhereTheProgramIsOpen)
+{
+    TempTree tree;
+    OwnerThread first(tree / "run", {0, "root", ":0"});
+    ASSERT_EQ(first.claim, platform::SingleInstance::Claim::Owner);
+    QSignalSpy activated(first.owner, &platform::SingleInstance::activationRequested);
+    const struct
+    {
+        platform::SingleInstance::Seat asker;
+        const char* why;
+    } cases[] = {{{1000, "alice", ":0"}, "another user, same display"},
+                 {{0, "root", ":1"}, "same user, another display"},
+                 {{0, "root", ""}, "no display at all"}};
+    for (const auto& c : cases) {
+        platform::SingleInstance second(tree / "run", "instance-test", c.asker);
+        EXPECT_EQ(second.claim(), platform::SingleInstance::Claim::OpenElsewhere) << c.why;
+        EXPECT_EQ(second.owner(), (platform::SingleInstance::Seat{0, "root", ":0"})) << c.why;
+    }
+    QTest::qWait(200);
+    EXPECT_EQ(activated.count(), 0);
+    EXPECT_EQ(platform::SingleInstance::openElsewhereSentence({0, "root", ":0"}),
+              "Tarnwick Vantoly is already open for root on display :0, so it was not opened again here.");
 }
 
 TEST(SingleInstance, LockIsReleasedWithTheOwner)
@@ -44,10 +107,10 @@ TEST(SingleInstance, LockIsReleasedWithTheOwner)
     TempTree tree;
     {
         platform::SingleInstance first(tree.path(), "instance-test");
-        ASSERT_TRUE(first.claim());
+        ASSERT_EQ(first.claim(), platform::SingleInstance::Claim::Owner);
     }
     platform::SingleInstance next(tree.path(), "instance-test");
-    EXPECT_TRUE(next.claim());
+    EXPECT_EQ(next.claim(), platform::SingleInstance::Claim::Owner);
 }
 
 // The staged program, copied into a private prefix so it finds its own state
@@ -64,7 +127,9 @@ public:
         tree.folder("share");
         QFile::link(QStringLiteral(TV_STAGE_DIR) + "/share/tarnwick-vantoly", tree / "share/tarnwick-vantoly");
         tree.folder("var/lib/tarnwick-vantoly");
+        runtime = platform::Layout(QFileInfo(tree.path()).canonicalFilePath()).runtimeDir();
     }
+    ~ProgramCopy() { QDir(runtime).removeRecursively(); }
     QProcessEnvironment environment() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -88,24 +153,46 @@ public:
         p.start(program, {});
     }
     QString stateFile(const QString& name) const { return tree / ("var/lib/tarnwick-vantoly/" + name); }
+    // The socket, there once the program owns its instance.
+    QString socket() const { return runtime + "/com.tarnwick.vantoly.sock"; }
 
     TempTree tree;
     QString program;
+    QString runtime;  // the prefix's own folder under /run (or the user's runtime folder)
 };
 
-TEST(Program, SecondInstanceExitsZeroAndTheFirstKeepsRunning)
+// A second start on the first one's display exits 0 and leaves the first
+// running; one on another display says where the program is open and ends 3,
+// which the launcher turns into its sentence.
+TEST(Program, ASecondStartComesForwardOnItsOwnDisplayAndSaysWhereOtherwise)
 {
     ProgramCopy copy;
+    QProcessEnvironment onDisplay1;
+    onDisplay1.insert("DISPLAY", ":91");
     QProcess first;
-    copy.start(first);
+    copy.start(first, onDisplay1);
     ASSERT_TRUE(first.waitForStarted(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(copy.stateFile("com.tarnwick.vantoly.sock")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(copy.socket()), 10000);
 
     QProcess second;
-    copy.start(second);
+    copy.start(second, onDisplay1);
     ASSERT_TRUE(second.waitForFinished(10000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    QProcessEnvironment onDisplay2;
+    onDisplay2.insert("DISPLAY", ":92.0");
+    QProcess elsewhere;
+    copy.start(elsewhere, onDisplay2);
+    ASSERT_TRUE(elsewhere.waitForFinished(10000));
+    EXPECT_EQ(elsewhere.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(elsewhere.exitCode(), AppDelegate::kOpenElsewhereStatus);
+    const QString said = QString::fromUtf8(elsewhere.readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral("Tarnwick Vantoly is already open for %1 on display :91, so it was not "
+                                             "opened again here.")
+                                  .arg(platform::invokingUser().name)))
+        << said.toStdString();
     EXPECT_EQ(first.state(), QProcess::Running);
 
     // Termination by signal leaves through the ordinary way out.
@@ -119,8 +206,41 @@ TEST(Program, SecondInstanceExitsZeroAndTheFirstKeepsRunning)
     EXPECT_TRUE(settings.contains("Lato Light"));
 }
 
+// The erasure history names what was erased: after a start its folder and
+// files are their owner's alone, also where an older version left them open;
+// a link planted in the folder is not followed.
+TEST(Program, AStartLeavesTheHistoryReadableByItsOwnerAlone)
+{
+    ProgramCopy copy;
+    const QString state = copy.tree / "var/lib/tarnwick-vantoly";
+    const QString outside = copy.tree.file("outside.txt", "not ours to change");
+    QFile::setPermissions(outside, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    copy.tree.file("var/lib/tarnwick-vantoly/DataBase.db", "");
+    copy.tree.link("var/lib/tarnwick-vantoly/planted", outside);
+    QFile::setPermissions(state, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                     QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                     QFileDevice::ExeOther);
+    QFile::setPermissions(state + "/DataBase.db", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    const auto mode = [](const QString& path) {
+        struct stat st{};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+
+    QProcess p;
+    copy.start(p);
+    ASSERT_TRUE(p.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(mode(state + "/DataBase.db") == 0600, 20000);
+    EXPECT_EQ(mode(state), 0700);
+    QTRY_VERIFY_WITH_TIMEOUT(mode(state + "/VantolyBase.plist") == 0600, 10000);
+    EXPECT_EQ(mode(outside), 0604) << "the link's target was changed";
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(20000));
+}
+
 // Every change to a file inotify sees in the watched folders, as
-// "folder/name", but the single-instance lock and socket, which every start makes.
+// "folder/name", folders made or removed included: the single-instance lock
+// and socket live under /run, so a start with nothing to store makes none.
 class ChangeWatch
 {
 public:
@@ -149,9 +269,7 @@ public:
             for (ssize_t at = 0; at < n;) {
                 const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
                 const QString name = e->len ? QFile::decodeName(e->name) : QString();
-                // The local server makes its socket in a folder of its own and moves it out.
-                if (!(e->mask & IN_ISDIR) && !name.endsWith(QLatin1String(".lock")) && !name.endsWith(QLatin1String(".sock")))
-                    seen << m_folders.value(e->wd) + '/' + name;
+                seen << m_folders.value(e->wd) + '/' + name;
                 at += ssize_t(sizeof(inotify_event)) + e->len;
             }
         }
@@ -170,7 +288,7 @@ void runOnce(const ProgramCopy& copy)
     QProcess p;
     copy.start(p);
     ASSERT_TRUE(p.waitForStarted(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(copy.stateFile("com.tarnwick.vantoly.sock")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(copy.socket()), 20000);
     // The window, the tools and what they start once the window is up.
     QTest::qWait(3000);
     p.terminate();
@@ -178,7 +296,7 @@ void runOnce(const ProgramCopy& copy)
     EXPECT_EQ(p.exitCode(), 0);
 }
 
-TEST(Program, AStartWithUnchangedSettingsWritesNoFile)
+TEST(Program, AStartWithUnchangedSettingsWritesNoFileAndMakesNothingInTheStateFolder)
 {
     ProgramCopy copy;
     runOnce(copy);  // the first start stores the start-up defaults
@@ -205,7 +323,7 @@ TEST(Program, AtScaleTwoOnAFullHdScreenTheWholeWindowIsOnTheScreen)
     QProcess p;
     copy.start(p, extra);
     ASSERT_TRUE(p.waitForStarted(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(copy.stateFile("com.tarnwick.vantoly.sock")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(copy.socket()), 20000);
     // The program's window as the X server holds it: "WxH+X+Y" of the one
     // large top-level window (the others Qt makes are a few pixels).
     QRect frame;

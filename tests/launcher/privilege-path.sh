@@ -4,8 +4,9 @@
 # a password, pkttyagent answering for that user, brisklaunch started as the
 # user under Xvfb. A right password starts the main program as root with the
 # user's PKEXEC_UID and its window; a wrong password, a cancel, and no agent
-# with no terminal each give the launcher's sentence and start nothing;
-# removing the package leaves no file of it. Everything it starts or adds it
+# with no terminal each give the launcher's sentence and start nothing; a
+# removal keeps the erasure history (root's alone) for the reinstall, and a
+# purge leaves no file of the package and no history. Everything it starts or adds it
 # ends or removes again.
 #
 #   privilege-path.sh <package.deb>       (root; TV_PRIVILEGE_PATH_TEST=1)
@@ -31,11 +32,22 @@ script -qec true /dev/null </dev/null >/dev/null 2>&1 || skip "no pseudo-termina
 if dpkg-query -W -f='${db:Status-Status}' tarnwick-vantoly 2>/dev/null | grep -qx installed; then
   skip "tarnwick-vantoly is installed on this machine already; it is left alone"
 fi
+# A removed install's history (and dpkg's record of it) is someone's: the purge would take it.
+if [ -e /var/lib/tarnwick-vantoly ] || dpkg-query -W tarnwick-vantoly >/dev/null 2>&1; then
+  skip "a removed tarnwick-vantoly left its history or record here; it is left alone"
+fi
 [ -z "$(getent group sudo | cut -d: -f4)" ] ||
   skip "group sudo has members already: the agent would ask which one to authenticate as"
 
 work=$(mktemp -d /tmp/tv-privilege.XXXXXX)
 chmod 755 "$work"
+# Root's own settings (other runs as root may have made them) go with the
+# purge: kept aside and put back.
+root_settings=/root/.config/tarnwick-vantoly
+kept_settings=""
+if [ -e "$root_settings" ]; then
+  mv "$root_settings" "$work/root-settings" && kept_settings=1
+fi
 user=tvpriv$$
 password="Tv-$RANDOM-$RANDOM"
 started_bus="" polkitd_pid="" xvfb_pid="" installed=""
@@ -66,7 +78,11 @@ cleanup() {
     rm -f /run/dbus/pid
   fi
   id "$user" >/dev/null 2>&1 && userdel -r "$user" >/dev/null 2>&1
-  [ -z "$installed" ] || apt-get remove -y -qq -o DPkg::Lock::Timeout=300 tarnwick-vantoly >/dev/null 2>&1
+  [ -z "$installed" ] || apt-get purge -y -qq -o DPkg::Lock::Timeout=300 tarnwick-vantoly >/dev/null 2>&1
+  if [ -n "$kept_settings" ]; then
+    rm -rf "$root_settings"
+    mv "$work/root-settings" "$root_settings"
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -142,6 +158,10 @@ else
   window_shown "Tarnwick Vantoly" || fail "the main program's window did not show"
   echo "right password: main program $main runs as root for uid $uid, its window shown"
 fi
+# A normal start says nothing the user need not act on (the settings and
+# history are root's alone, and the launcher leaves them be).
+noise=$(tr -d '\r' <"$work/right.log" | grep -E 'not written|cannot seed|unreadable' | head -3)
+[ -z "$noise" ] || fail "a normal start said: $noise"
 for pid in $(main_program_pids); do kill "$pid" 2>/dev/null; done
 end_input
 wait "$run" 2>/dev/null
@@ -177,13 +197,41 @@ fi
 pkill -u "$user" brisklaunch 2>/dev/null
 wait "$run" 2>/dev/null
 
-# Removing the package leaves no file of it.
+# What the main program made is root's alone: the state folder 0700, the
+# history 0600. A recorded erase stands in the history.
+state=/var/lib/tarnwick-vantoly
+db=$state/DataBase.db
+mode() { stat -c %a "$1" 2>/dev/null; }
+[ "$(mode "$state")" = 700 ] || fail "the state folder is $(mode "$state"), not 700"
+[ -f "$db" ] || sqlite3 "$db" 'CREATE TABLE IF NOT EXISTS TimeBase (Time TEXT, Type TEXT);
+  CREATE TABLE IF NOT EXISTS BaseTable (Itmes TEXT, ErasureAlgorithm TEXT, Result TEXT, Time TEXT);'
+sqlite3 "$db" "INSERT INTO TimeBase VALUES ('2026-12-01 10-00-00','WipeFile');
+  INSERT INTO BaseTable VALUES ('/home/$user/secret.txt','Simple','Erased','2026-12-01 10-00-00');"
+[ "$(mode "$db")" = 600 ] || [ "$(mode "$db")" = 644 ] || fail "the history is $(mode "$db")"
+runuser -u "$user" -- sqlite3 -readonly "$db" 'select Itmes from BaseTable' >/dev/null 2>&1 &&
+  fail "the user $user can read the erasure history"
+
+# A removal keeps the history and the settings; an older install's open
+# modes are mended when the package comes back.
 files=$(dpkg-query -L tarnwick-vantoly | while read -r f; do [ -f "$f" ] && echo "$f"; done)
 apt-get remove -y -qq -o DPkg::Lock::Timeout=300 tarnwick-vantoly >"$work/remove.log" 2>&1 ||
   fail "the package did not remove: $(tail -3 "$work/remove.log")"
+[ -f "$db" ] || fail "the removal took the erasure history"
+chmod 0755 "$state"
+chmod 0644 "$db"
+apt-get install -y -qq -o DPkg::Lock::Timeout=300 "$deb" >"$work/reinstall.log" 2>&1 ||
+  fail "the package did not install again: $(tail -3 "$work/reinstall.log")"
+[ "$(sqlite3 "$db" "select count(*) from BaseTable where Itmes='/home/$user/secret.txt'")" = 1 ] ||
+  fail "the reinstalled program lost the history entry"
+[ "$(mode "$state")" = 700 ] && [ "$(mode "$db")" = 600 ] ||
+  fail "the install left the history at $(mode "$db") in a $(mode "$state") folder"
+
+# A purge leaves no file of the package, no history and no record.
+apt-get purge -y -qq -o DPkg::Lock::Timeout=300 tarnwick-vantoly >"$work/purge.log" 2>&1 ||
+  fail "the package did not purge: $(tail -3 "$work/purge.log")"
 installed=""
-for f in $files /var/lib/tarnwick-vantoly /usr/share/tarnwick-vantoly /usr/libexec/tarnwick-vantoly; do
-  [ ! -e "$f" ] || fail "left after removal: $f"
+for f in $files $state /usr/share/tarnwick-vantoly /usr/libexec/tarnwick-vantoly /root/.config/tarnwick-vantoly; do
+  [ ! -e "$f" ] || fail "left after purge: $f"
 done
 dpkg-query -W tarnwick-vantoly >/dev/null 2>&1 && fail "dpkg still records the package"
 
