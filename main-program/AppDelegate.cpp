@@ -9,6 +9,7 @@
 #include "Main/BaseWindow.h"
 #include "Main/FileEraser/Engine/EraserLevel.h"
 #include "Main/MainWindowController.h"
+#include "PopWindow/BlockedWindowClose.h"
 #include "PopWindow/PanelController.h"
 #include "ToolCon/DarkLook.h"
 #include "platform/Background.h"
@@ -206,6 +207,10 @@ bool AppDelegate::applicationDidFinishLaunching()
         m_mainWin->setMenuBar(buildMenus());
         // The window closing, by its button or by the window manager, ends the program.
         connect(m_mainWin.get(), &MainWindowController::windowWillClose, this, [] { QCoreApplication::exit(0); });
+        // While a panel is open Qt drops the window manager's close of the
+        // window behind it; taken here, it goes the way a quit goes.
+        auto* blockedClose = new BlockedWindowClose(m_mainWin->window(), this);
+        connect(blockedClose, &BlockedWindowClose::closeRequested, this, &AppDelegate::exitApp);
     }
     m_mainWin->window()->installEventFilter(new FirstPaintLog(m_mainWin.get()));
     m_mainWin->showWindow();

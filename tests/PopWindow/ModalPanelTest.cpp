@@ -1,15 +1,19 @@
+#include "PopWindow/BlockedWindowClose.h"
 #include "PopWindow/Compositor.h"
 #include "PopWindow/MAAttachedWindow.h"
 #include "PopWindow/PanelController.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QImage>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <memory>
 #include <utility>
@@ -21,6 +25,20 @@ PanelController* makeController(QSize size = QSize(400, 300))
     auto* controller = new PanelController;
     controller->resize(size);
     return controller;
+}
+
+// What the X server hands the application when the window manager asks a
+// window to close (or, with another `what`, pings it); true when taken.
+bool windowManagerMessage(WId window, std::uint32_t type, std::uint32_t what)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(window);
+    message.type = type;
+    message.data.data32[0] = what;
+    qintptr result = 0;
+    return QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &message, &result);
 }
 
 }  // namespace
@@ -64,6 +82,37 @@ TEST(ModalPanel, ClosingTheWindowByOtherMeansAlsoEndsTheRun)
     watchdog.stop();
     EXPECT_FALSE(timedOut);
     EXPECT_TRUE(controller.isNull());
+}
+
+TEST(ModalPanel, TheWindowManagersCloseOfTheWindowBehindAPanelIsPassedOnFromTheEventLoop)
+{
+    constexpr std::uint32_t protocols = 301, deleteWindow = 302, ping = 303;
+    QWidget mainWindow, otherWindow;
+    mainWindow.show();
+    otherWindow.show();
+    BlockedWindowClose watcher(&mainWindow);
+    watcher.setAtoms(protocols, deleteWindow);
+    QSignalSpy requested(&watcher, &BlockedWindowClose::closeRequested);
+    // With no panel open the window gets its close itself.
+    EXPECT_FALSE(windowManagerMessage(mainWindow.winId(), protocols, deleteWindow));
+
+    QPointer<PanelController> controller = makeController(QSize(100, 80));
+    bool otherTaken = true, pingTaken = true, closeTaken = false;
+    int requestedAtOnce = -1;
+    QTimer::singleShot(0, [&] {
+        otherTaken = windowManagerMessage(otherWindow.winId(), protocols, deleteWindow);
+        pingTaken = windowManagerMessage(mainWindow.winId(), protocols, ping);
+        closeTaken = windowManagerMessage(mainWindow.winId(), protocols, deleteWindow);
+        requestedAtOnce = int(requested.size());
+        QTimer::singleShot(0, [&] { controller->closePanel(); });
+    });
+    runModalPanel(controller, &mainWindow);
+    EXPECT_FALSE(otherTaken);
+    EXPECT_FALSE(pingTaken);
+    EXPECT_TRUE(closeTaken);
+    EXPECT_EQ(requestedAtOnce, 0);  // not from inside the panel's handlers
+    EXPECT_EQ(requested.size(), 1);
+    EXPECT_TRUE(mainWindow.isVisible());
 }
 
 TEST(ModalPanel, ClosingWithoutARunOnlyCloses)

@@ -14,7 +14,9 @@
 #include "ProgressView/ProgressView.h"
 #include "TopView/HMTrafficButtonsContainer.h"
 #include "platform/ImageStore.h"
+#include "PopWindow/BlockedWindowClose.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -29,6 +31,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <unistd.h>
@@ -991,6 +994,64 @@ TEST_F(UninstallScreen, QuittingDuringARemovalAsksFirstAndQuitsOnceItHasEnded)
     ASSERT_TRUE(removed.wait(20000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->isVisible(); }, 5000));
     EXPECT_TRUE(screen->lastRun()->isDone());
+    EXPECT_TRUE(pkgApt->log().contains("-y remove pkg"));
+}
+
+TEST_F(UninstallScreen, TheWindowManagersCloseOfTheWindowBehindTheProgressPanelAsksAsAQuitDoes)
+{
+    packagedPkg("echo \"$*\" >> \"$LOG\"\n"
+                "case \"$*\" in *-s*) echo 'Remv pkg [1.0]';; *) sleep 2;; esac\n");
+    auto screen = scanned();
+    screen->show();
+    // As the program has it: a close taken while a panel is open is a quit,
+    // and a quit is the window's close.
+    constexpr std::uint32_t protocols = 301, deleteWindow = 302;
+    BlockedWindowClose blockedClose(screen.get());
+    blockedClose.setAtoms(protocols, deleteWindow);
+    QObject::connect(&blockedClose, &BlockedWindowClose::closeRequested, screen.get(), [&] { screen->close(); });
+    int asked = 0;
+    bool askedOverThePanel = false;
+    screen->setQuitAsker([&] {
+        ++asked;
+        askedOverThePanel = qobject_cast<StatusAttachedWindow*>(QApplication::activeModalWidget());
+        return false;
+    });
+    bool closeTaken = false;
+    screen->setPanelRunner([&](PanelController* controller) {
+        if (auto* confirm = qobject_cast<MakeSureUninstallViewController*>(controller)) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return confirm->uninstallButton()->buttonEnabled(); }, 15000));
+            confirm->clickedDeleteBtn();
+        } else if (auto* progress = qobject_cast<UninstallProgressViewController*>(controller);
+                   progress && !progress->endShown()) {
+            // The panel runs modally over the window; the window manager
+            // then asks the window behind it to close.
+            QTimer::singleShot(0, progress, [&, progress] {
+                xcb_client_message_event_t message{};
+                message.response_type = XCB_CLIENT_MESSAGE;
+                message.format = 32;
+                message.window = static_cast<xcb_window_t>(screen->winId());
+                message.type = protocols;
+                message.data.data32[0] = deleteWindow;
+                qintptr result = 0;
+                closeTaken = QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &message,
+                                                                                      &result);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return asked > 0; }, 5000));
+                progress->closePanel();
+            });
+            runModalPanel(progress, screen.get());
+            return;
+        }
+        delete controller;
+    });
+    QSignalSpy removed(screen.get(), &UninstallViewController::removalEnded);
+    screen->trashClicked(cell(*screen, rowOf(*screen, "Pkg"), UninstallTableModel::Trash));
+    ASSERT_TRUE(removed.wait(20000));
+    EXPECT_TRUE(closeTaken);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(askedOverThePanel);
+    // Answered "no": the removal ended and the program stays.
+    EXPECT_TRUE(screen->isVisible());
+    EXPECT_FALSE(screen->quitsWhenDone());
     EXPECT_TRUE(pkgApt->log().contains("-y remove pkg"));
 }
 
