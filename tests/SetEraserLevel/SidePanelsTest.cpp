@@ -38,6 +38,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ScopedEnv.h"
+
 namespace {
 
 struct Host : SetEraserLevelVCDelegate, HistoryVCDelegate
@@ -500,29 +502,6 @@ TEST_F(HistoryScreen, ExportAsksForTheFileWritesItAndTellsItIsDone)
     EXPECT_TRUE(html.contains("<th colspan=\"3\">2026-12-08 07-00-00</th>"));
     EXPECT_TRUE(html.contains("<td>/a</td>") && html.contains("<td>/b</td>"));
 }
-
-namespace {
-
-// Sets an environment variable for one scope.
-struct ScopedEnv
-{
-    ScopedEnv(const char* name, const QByteArray& value) : name(name), had(qEnvironmentVariableIsSet(name)), old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (had)
-            qputenv(name, old);
-        else
-            qunsetenv(name);
-    }
-    const char* name;
-    bool had;
-    QByteArray old;
-};
-
-}  // namespace
 
 TEST_F(HistoryScreen, TheExportedPageBelongsToTheInvokingUser)
 {

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ScopedEnv.h"
+
 #include <unistd.h>
 
 namespace {
@@ -168,32 +170,6 @@ TEST(RunScript, AFailedStartIsToldInOneSentence)
     EXPECT_EQ(alert.findChild<QLabel*>("noticeLabel")->textFormat(), Qt::PlainText);
     EXPECT_TRUE(alert.okButton()->isDefault());
 }
-
-namespace {
-
-// Sets (or, with a null value, unsets) an environment variable for one scope.
-struct ScopedEnv
-{
-    ScopedEnv(const char* name, const char* value) : name(name), had(qEnvironmentVariableIsSet(name)), old(qgetenv(name))
-    {
-        if (value)
-            qputenv(name, value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (had)
-            qputenv(name, old);
-        else
-            qunsetenv(name);
-    }
-    const char* name;
-    bool had;
-    QByteArray old;
-};
-
-}  // namespace
 
 // The launcher's judgement of the real main program's start, in a private
 // prefix: open on another display it says for whom and where; killed by Qt

@@ -6,30 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-// Sets an environment variable for one scope and puts the old value back.
-struct ScopedEnv
-{
-    QByteArray name, old;
-    bool had;
-    ScopedEnv(const char* n, const QByteArray& value) : name(n), old(qgetenv(n)), had(qEnvironmentVariableIsSet(n))
-    {
-        if (value.isNull())
-            qunsetenv(n);
-        else
-            qputenv(n, value);
-    }
-    ~ScopedEnv()
-    {
-        if (had)
-            qputenv(name, old);
-        else
-            qunsetenv(name);
-    }
-};
-
-}  // namespace
+#include "ScopedEnv.h"
 
 TEST(DesktopUser, TheProcessBeatsAStoredName)
 {
