@@ -10,6 +10,7 @@
 #include "ProgressView/ProgressView.h"
 #include "SetEraserLevel/DoDataBase.h"
 #include "Main/FileEraser/Engine/EraserLevel.h"
+#include "ToolCon/AccessibleKit.h"
 #include "ToolCon/ButtonSetUp.h"
 #include "ToolCon/TCImageButton.h"
 #include "ToolCon/TextImageButton.h"
@@ -655,6 +656,7 @@ void WipeDiskViewController::showEndEraser()
     const QString named = volume ? QStringLiteral("\u201C%1\u201D (%2)").arg(volume->volumeName, volume->volumePath) : QString();
     ui->wipeSussVolumeLabel->setText(named);
     ui->wipeFailVolumeLabel->setText(named);
+    AccessibleKit::announcePage(page, page == ui->wipeSussView ? ui->sussViewOkBut : ui->failViewOkBut);
     if (!recordRun(m_lastResult, freeSpace, volume))
         PublicUtilities::showHistoryNotRecorded(window(),
                                                 QStringLiteral("The wipe could not be recorded in the history."));

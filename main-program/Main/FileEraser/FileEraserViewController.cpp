@@ -25,6 +25,7 @@
 #include "WipeDisk/NTFSViewController.h"
 #include "platform/Background.h"
 #include "platform/FileManagerReveal.h"
+#include "ToolCon/AccessibleKit.h"
 #include "platform/ImageStore.h"
 #include "platform/InvokingUser.h"
 #include "platform/Log.h"
@@ -759,6 +760,7 @@ void FileEraserViewController::showEndView()
     }
     page->show();
     page->raise();
+    AccessibleKit::announcePage(page, page == ui->sussView ? ui->sussOkButton : ui->failOkButton);
     slide(page, 0, [this] {
         ui->progressView->hide();
         ui->progressView->move(730, 0);
