@@ -1,4 +1,5 @@
 #include "RepairDisk/ShowAidViewControllrt.h"
+#include "ToolCon/AccessibleKit.h"
 
 #include "ProgressView/RFOverlayScroller.h"
 #include "RepairDisk/AidProgress.h"
@@ -90,6 +91,8 @@ void ShowAidViewControllrt::finishWithStatus(int exitCode, const QString& errors
         ui->nodeLabel->setText(QStringLiteral("First Aid finished: the volume appears to be OK."));
     }
     ui->progress->changeProgressValue(100);
+    // The result is read with the dialog and with the button the keyboard lands on.
+    AccessibleKit::announce(this, ui->nodeLabel->text(), ui->completeBut);
     ui->completeBut->setButtonEnabled(true);
     // The end takes Return, Space and Escape at once, wherever the keyboard
     // was in the output while it ran.

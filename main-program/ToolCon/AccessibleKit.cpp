@@ -68,7 +68,8 @@ public:
     {
         // A dialog is named by what it asks, read when asked, so a question
         // set after the panel was made is the one heard.
-        if (t == QAccessible::Name && role() == QAccessible::Dialog && widget()->accessibleName().isEmpty())
+        if (t == QAccessible::Name && (role() == QAccessible::Dialog || role() == QAccessible::AlertMessage)
+            && widget()->accessibleName().isEmpty())
             return AccessibleKit::dialogName(widget());
         return QAccessibleWidget::text(t);
     }
@@ -161,6 +162,8 @@ void install()
         return;
     installed = true;
     QAccessible::installFactory(factory);
+    // A message box is an alert, named by what it says when its title does not.
+    registeredRoles().insert("QMessageBox", QAccessible::AlertMessage);
 }
 
 // An interface made before the widget's role was told is dropped, so the
@@ -174,7 +177,8 @@ void forget(QWidget* widget, QAccessible::Role role)
 }
 
 
-// The ticks of a flat list, by row and column.
+// The ticks of a list's top rows, by row and column (a tree's inner rows
+// are read from their cells when asked).
 QHash<QPair<int, int>, bool> ticksOf(const QAbstractItemModel* model)
 {
     QHash<QPair<int, int>, bool> ticks;
@@ -267,34 +271,32 @@ void followTicks(QAbstractItemView* view)
         return;
     view->setProperty("tvAccessibleTicks", true);
     QPointer<QAbstractItemView> guard(view);
-    // The lists reload whole when a tick changes: the ticks before the reset
-    // are kept to tell which changed.
-    auto before = std::make_shared<QHash<QPair<int, int>, bool>>();
-    QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, view, [guard, before] {
-        before->clear();
-        if (guard && QAccessible::isActive())
-            *before = ticksOf(guard->model());
-    });
-    QObject::connect(model, &QAbstractItemModel::modelReset, view, [guard, before] {
-        if (!guard || !QAccessible::isActive() || before->isEmpty())
+    // The ticks last seen: lists reload whole or redraw every row when one
+    // tick changes, and only the ticks that changed are reported.
+    auto known = std::make_shared<QHash<QPair<int, int>, bool>>(ticksOf(model));
+    auto compare = [guard, known] {
+        if (!guard)
             return;
-        const QHash<QPair<int, int>, bool> after = ticksOf(guard->model());
-        for (auto it = after.constBegin(); it != after.constEnd(); ++it)
-            if (before->contains(it.key()) && before->value(it.key()) != it.value())
-                reportTick(guard, it.key().first, it.key().second);
-        before->clear();
-    });
+        const QHash<QPair<int, int>, bool> now = ticksOf(guard->model());
+        if (QAccessible::isActive())
+            for (auto it = now.constBegin(); it != now.constEnd(); ++it)
+                if (known->contains(it.key()) && known->value(it.key()) != it.value())
+                    reportTick(guard, it.key().first, it.key().second);
+        *known = now;
+    };
+    auto refresh = [guard, known] {
+        if (guard)
+            *known = ticksOf(guard->model());
+    };
+    QObject::connect(model, &QAbstractItemModel::modelReset, view, compare);
     QObject::connect(model, &QAbstractItemModel::dataChanged, view,
-                     [guard](const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
-                         if (!guard || !QAccessible::isActive())
-                             return;
-                         if (!roles.isEmpty() && !roles.contains(Qt::CheckStateRole))
-                             return;
-                         for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
-                             for (int column = topLeft.column(); column <= bottomRight.column(); ++column)
-                                 if (topLeft.sibling(row, column).data(Qt::CheckStateRole).isValid())
-                                     reportTick(guard, row, column);
+                     [compare](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                         if (roles.isEmpty() || roles.contains(Qt::CheckStateRole))
+                             compare();
                      });
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, view, refresh);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, refresh);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, view, refresh);
 }
 
 QStringList shownTexts(const QWidget* content)
@@ -327,7 +329,9 @@ QString dialogName(const QWidget* content)
 {
     if (!content->accessibleName().isEmpty())
         return content->accessibleName();
-    if (!content->windowTitle().isEmpty())
+    // A title that is only the program's name says nothing of the dialog.
+    if (!content->windowTitle().isEmpty() && content->windowTitle() != QApplication::applicationDisplayName()
+        && content->windowTitle() != QApplication::applicationName())
         return content->windowTitle();
     // The question: the first text the dialog shows.
     const QStringList texts = shownTexts(content);

@@ -7,6 +7,7 @@
 #include "Main/Tools/ImageAndTextCell.h"
 #include "Main/Tools/ImageTextCell.h"
 #include "PopWindow/PanelController.h"
+#include "ToolCon/AccessibleKit.h"
 #include "ToolCon/ButtonSetUp.h"
 #include "ToolCon/TCImageButton.h"
 #include "ToolCon/TextImageButton.h"
@@ -101,6 +102,7 @@ void UninstallViewController::setUp()
     setUpImageButton(ui->sortButton, {"sortby", "sortby_press", "sortby_hover", "sortby"});
     setUpImageButton(ui->closeSearchButton, {"ic_close", "ic_close_press", "ic_close_hover", "ic_close"});
     ui->closeSearchButton->hide();
+    ui->closeSearchButton->setAccessibleName(QStringLiteral("Clear Search"));
     ui->searchBarIcon->setPixmap(platform::imageNamed(QStringLiteral("search")));
 
     connect(ui->selectAllBut, &QAbstractButton::clicked, this, &UninstallViewController::selectAllButtonAction);
@@ -111,6 +113,7 @@ void UninstallViewController::setUp()
     connect(&m_sortDropDown, &AttachedDropDown::closed, this, [this] { m_fileEraserSortVC = nullptr; });
 
     ui->searchTextFiled->setPlaceholderText(QStringLiteral("Search"));
+    ui->searchTextFiled->setAccessibleName(QStringLiteral("Search"));
     ui->searchTextFiled->setFont(FontCache::lightFont(14));
     QPalette palette = ui->searchTextFiled->palette();
     palette.setColor(QPalette::PlaceholderText, QColor::fromRgbF(1, 1, 1, 0.5f));
@@ -151,6 +154,7 @@ void UninstallViewController::setUpTable()
     auto* check = new CheckButtonCell(table);
     check->setDelegate(this);
     table->setItemDelegateForColumn(UninstallTableModel::CheckBox, check);
+    AccessibleKit::followTicks(table);
     table->setItemDelegateForColumn(UninstallTableModel::AppName, new ImageTextCell(table));
     auto* version = new ImageAndTextCell(table);
     version->setColor(QColor::fromRgbF(1, 1, 1, 0.6f));
@@ -508,6 +512,7 @@ void UninstallViewController::segmentSelectWithIndex(int index)
     ui->searchTextFiled->clear();
     ui->searchTextFiled->blockSignals(false);
     ui->closeSearchButton->hide();
+    ui->closeSearchButton->setAccessibleName(QStringLiteral("Clear Search"));
     ui->searchBarIcon->show();
     m_appsType = index;
     m_showListArr = full(index);
@@ -624,6 +629,7 @@ void UninstallViewController::controlTextDidEndEditing()
     ui->searchBgView->setBeEenditing(false);
     if (ui->searchTextFiled->text().isEmpty()) {
         ui->closeSearchButton->hide();
+    ui->closeSearchButton->setAccessibleName(QStringLiteral("Clear Search"));
         ui->searchBarIcon->show();
     }
 }
@@ -636,6 +642,7 @@ void UninstallViewController::closeSearchButton()
     ui->searchTextFiled->clearFocus();
     m_showListArr = full(m_appsType);
     ui->closeSearchButton->hide();
+    ui->closeSearchButton->setAccessibleName(QStringLiteral("Clear Search"));
     ui->searchBarIcon->show();
     reloadTable();
     setHeaderTitle();  // counts the rows shown, as the count line does
