@@ -4,6 +4,7 @@
 #include "Main/FileEraser/Engine/EraserLevel.h"
 #include "SetEraserLevel/PanelButtons.h"
 #include "SetEraserLevel/SidePanelSlot.h"
+#include "ToolCon/AccessibleKit.h"
 #include "ToolCon/TextImageButton.h"
 #include "platform/ImageStore.h"
 #include "platform/UserDefaults.h"
@@ -34,6 +35,7 @@ SetEraserLevelVC::SetEraserLevelVC(QWidget* parent) : QWidget(parent), ui(std::m
         // Heard as the five radio buttons they look like, the marked one checked.
         choice->setCheckable(true);
         choice->setAutoExclusive(true);
+        AccessibleKit::setRole(choice, QAccessible::RadioButton);
         connect(choice, &QAbstractButton::clicked, this, &SetEraserLevelVC::buttonAction);
     }
 }

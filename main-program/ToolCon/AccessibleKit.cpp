@@ -56,6 +56,10 @@ public:
             state.selectable = true;
             state.selected = selected.toBool();
         }
+        if (auto* button = qobject_cast<QAbstractButton*>(widget())) {
+            state.checkable = button->isCheckable();
+            state.checked = button->isChecked();
+        }
         if (AccessibleKit::isOutOfSight(widget())) {
             state.invisible = true;
             state.offscreen = true;
@@ -72,6 +76,23 @@ public:
             && widget()->accessibleName().isEmpty())
             return AccessibleKit::dialogName(widget());
         return QAccessibleWidget::text(t);
+    }
+
+    // A button heard with another role is still pressed as a button.
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (qobject_cast<QAbstractButton*>(widget()))
+            names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString& action) override
+    {
+        auto* button = qobject_cast<QAbstractButton*>(widget());
+        if (button && action == pressAction())
+            button->click();
+        else
+            QAccessibleWidget::doAction(action);
     }
 
     // A row widget sits in the list's viewport; the reader finds it under the list.
@@ -170,8 +191,6 @@ void install()
 // next question makes it again with the role.
 void forget(QWidget* widget, QAccessible::Role role)
 {
-    if (!QAccessible::isActive())
-        return;
     if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget); face && face->role() != role)
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
 }
@@ -299,29 +318,46 @@ void followTicks(QAbstractItemView* view)
     QObject::connect(model, &QAbstractItemModel::layoutChanged, view, refresh);
 }
 
-QStringList shownTexts(const QWidget* content)
+namespace {
+
+// The labels the widget shows, top to bottom, left to right; a button's own
+// label is the button's.
+QList<QLabel*> shownLabels(const QWidget* content)
 {
-    // Top to bottom, left to right; a button's own label is the button's.
-    QList<std::pair<QPoint, QString>> texts;
+    QList<std::pair<QPoint, QLabel*>> labels;
     for (QLabel* label : content->findChildren<QLabel*>()) {
         if (label->text().trimmed().isEmpty() || !label->isVisibleTo(const_cast<QWidget*>(content)))
             continue;
         bool inButton = false;
         for (QWidget* up = label->parentWidget(); up && up != content; up = up->parentWidget())
             inButton = inButton || qobject_cast<QAbstractButton*>(up);
-        if (inButton)
-            continue;
-        QString text = label->text();
-        if (label->textFormat() != Qt::PlainText && Qt::mightBeRichText(text))
-            text = QTextDocumentFragment::fromHtml(text).toPlainText();
-        texts.append({label->mapTo(content, QPoint(0, 0)), text.simplified()});
+        if (!inButton)
+            labels.append({label->mapTo(content, QPoint(0, 0)), label});
     }
-    std::stable_sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) {
+    std::stable_sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) {
         return a.first.y() != b.first.y() ? a.first.y() < b.first.y() : a.first.x() < b.first.x();
     });
+    QList<QLabel*> out;
+    for (const auto& label : labels)
+        out << label.second;
+    return out;
+}
+
+QString plainTextOf(const QLabel* label)
+{
+    QString text = label->text();
+    if (label->textFormat() != Qt::PlainText && Qt::mightBeRichText(text))
+        text = QTextDocumentFragment::fromHtml(text).toPlainText();
+    return text.simplified();
+}
+
+}  // namespace
+
+QStringList shownTexts(const QWidget* content)
+{
     QStringList out;
-    for (const auto& text : texts)
-        out << text.second;
+    for (const QLabel* label : shownLabels(content))
+        out << plainTextOf(label);
     return out;
 }
 
@@ -341,9 +377,22 @@ QString dialogName(const QWidget* content)
                                                       : content->window()->windowTitle();
 }
 
-QString announcePage(QWidget* page, QWidget* alsoOn)
+QString announcePage(QWidget* page, QWidget* alsoOn, const QLabel* headline)
 {
-    const QString result = shownTexts(page).join(QLatin1Char(' '));
+    // The headline first: it is the result; the rest (the volume, the
+    // details) follows in reading order. Without one named, the largest text.
+    QList<QLabel*> labels = shownLabels(page);
+    auto first = std::find(labels.begin(), labels.end(), headline);
+    if (first == labels.end())
+        first = std::max_element(labels.begin(), labels.end(), [](const QLabel* a, const QLabel* b) {
+            return a->font().pointSizeF() < b->font().pointSizeF();
+        });
+    if (first != labels.end())
+        labels.move(int(first - labels.begin()), 0);
+    QStringList texts;
+    for (const QLabel* label : labels)
+        texts << plainTextOf(label);
+    const QString result = texts.join(QLatin1Char(' '));
     announce(page, result, alsoOn);
     return result;
 }

@@ -6,6 +6,7 @@
 #include <functional>
 
 class QAbstractItemView;
+class QLabel;
 class QWidget;
 
 // What a screen reader hears of our own widgets. The platform's controls
@@ -50,8 +51,9 @@ QString dialogName(const QWidget* content);
 // control the keyboard lands on, so the result is read with it), reported
 // as the page appears.
 void announce(QWidget* page, const QString& result, QWidget* alsoOn = nullptr);
-// The same with the result read off the page: the texts it shows.
-QString announcePage(QWidget* page, QWidget* alsoOn = nullptr);
+// The same with the result read off the page: its headline (the largest
+// text when none is named), then the other texts it shows.
+QString announcePage(QWidget* page, QWidget* alsoOn = nullptr, const QLabel* headline = nullptr);
 
 // Whether the widget is out of sight: hidden, or parked where no part of it
 // falls inside its window.

@@ -645,7 +645,10 @@ void WipeDiskViewController::showEndEraser()
         ui->successfulMessageLable->setText(message);
         m_lastResult = kErased;
     }
-    page->show();
+    // The other end page stays parked out of sight: hidden, so no screen
+    // reader hears it beside this one.
+    for (QWidget* other : {static_cast<QWidget*>(ui->wipeSussView), static_cast<QWidget*>(ui->wipeFailView)})
+        other->setVisible(other == page);
     page->raise();
     slide(page, kShownX, [progress] {
         progress->hide();
@@ -656,7 +659,9 @@ void WipeDiskViewController::showEndEraser()
     const QString named = volume ? QStringLiteral("\u201C%1\u201D (%2)").arg(volume->volumeName, volume->volumePath) : QString();
     ui->wipeSussVolumeLabel->setText(named);
     ui->wipeFailVolumeLabel->setText(named);
-    AccessibleKit::announcePage(page, page == ui->wipeSussView ? ui->sussViewOkBut : ui->failViewOkBut);
+    const bool succeeded = page == ui->wipeSussView;
+    AccessibleKit::announcePage(page, succeeded ? ui->sussViewOkBut : ui->failViewOkBut,
+                                succeeded ? ui->wipeSussViewTitle : ui->wipeFailViewTitle);
     if (!recordRun(m_lastResult, freeSpace, volume))
         PublicUtilities::showHistoryNotRecorded(window(),
                                                 QStringLiteral("The wipe could not be recorded in the history."));

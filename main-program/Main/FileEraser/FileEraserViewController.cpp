@@ -758,7 +758,10 @@ void FileEraserViewController::showEndView()
         ui->failNode->setVisible(m_isCancel);
         page = ui->failView;
     }
-    page->show();
+    // The other end page stays parked out of sight: hidden, so no screen
+    // reader hears it beside this one.
+    for (QWidget* other : {static_cast<QWidget*>(ui->sussView), static_cast<QWidget*>(ui->failView)})
+        other->setVisible(other == page);
     page->raise();
     AccessibleKit::announcePage(page, page == ui->sussView ? ui->sussOkButton : ui->failOkButton);
     slide(page, 0, [this] {
