@@ -33,8 +33,6 @@ SetEraserLevelVC::SetEraserLevelVC(QWidget* parent) : QWidget(parent), ui(std::m
         // A choice's title is its level's name, found by the identifier.
         choice->setText(eraserLevelFor(choice->property(kIdentifier).toInt()).name);
         // Heard as the five radio buttons they look like, the marked one checked.
-        choice->setCheckable(true);
-        choice->setAutoExclusive(true);
         AccessibleKit::setRole(choice, QAccessible::RadioButton);
         connect(choice, &QAbstractButton::clicked, this, &SetEraserLevelVC::buttonAction);
     }
@@ -99,17 +97,14 @@ void SetEraserLevelVC::setLevelStr(const QString& level)
     for (QAbstractButton* choice : choices()) {
         choice->setIcon(unmarked);
         choice->setProperty(kMarked, false);
-        // An exclusive choice cannot be cleared while it is the checked one.
-        choice->setAutoExclusive(false);
-        choice->setChecked(false);
-        choice->setAutoExclusive(true);
     }
     eraserLevel = level;
+    for (QAbstractButton* choice : choices())
+        AccessibleKit::setChecked(choice, choice->property(kIdentifier).toString() == level);
     // Whole texts are compared: "35" marks only the 35 button, never the 3.
     if (QAbstractButton* choice = choiceButton(level)) {
         choice->setIcon(platform::iconNamed(QStringLiteral("radiobutton_sel")));
         choice->setProperty(kMarked, true);
-        choice->setChecked(true);
     }
 }
 

@@ -17,6 +17,7 @@ namespace {
 const char* const kRoleProperty = "tvAccessibleRole";
 const char* const kSelectedProperty = "tvAccessibleSelected";
 const char* const kListProperty = "tvAccessibleRowList";
+const char* const kCheckedProperty = "tvAccessibleChecked";
 
 QHash<QByteArray, QAccessible::Role>& registeredRoles()
 {
@@ -56,9 +57,14 @@ public:
             state.selectable = true;
             state.selected = selected.toBool();
         }
-        if (auto* button = qobject_cast<QAbstractButton*>(widget())) {
-            state.checkable = button->isCheckable();
+        if (auto* button = qobject_cast<QAbstractButton*>(widget()); button && button->isCheckable()) {
+            state.checkable = true;
             state.checked = button->isChecked();
+        }
+        const QVariant checked = widget()->property(kCheckedProperty);
+        if (checked.isValid()) {
+            state.checkable = true;
+            state.checked = checked.toBool();
         }
         if (AccessibleKit::isOutOfSight(widget())) {
             state.invisible = true;
@@ -250,6 +256,18 @@ void setSelected(QWidget* widget, bool selected)
         return;
     QAccessible::State changed;
     changed.selected = true;
+    QAccessibleStateChangeEvent event(widget, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void setChecked(QWidget* widget, bool checked)
+{
+    const QVariant before = widget->property(kCheckedProperty);
+    widget->setProperty(kCheckedProperty, checked);
+    if (before.isValid() && before.toBool() == checked)
+        return;
+    QAccessible::State changed;
+    changed.checked = true;
     QAccessibleStateChangeEvent event(widget, changed);
     QAccessible::updateAccessibility(&event);
 }

@@ -25,6 +25,10 @@ void setRole(QWidget* widget, QAccessible::Role role);
 // whether it is. A change is reported.
 void setSelected(QWidget* widget, bool selected);
 
+// The widget is heard as checkable (a choice drawn by our own pictures);
+// `checked` says whether it is. A change is reported.
+void setChecked(QWidget* widget, bool checked);
+
 // A list whose rows are widgets of their own (a row with buttons in it): the
 // reader walks `rows()` as the list's items and each row's controls inside it.
 void setRowWidgets(QAbstractItemView* view, std::function<QList<QWidget*>()> rows);
