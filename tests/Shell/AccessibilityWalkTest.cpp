@@ -252,6 +252,15 @@ TEST(Accessibility, EveryToolAndDialogIsHeardAsWhatItShows)
              // The screen slid away is heard no more.
              EXPECT_EQ(settledFaultsUnder(window), std::string());
          }},
+        {"every tool of the program in its window",
+         [] {
+             MainWindowController controller(ToolSlots::standard());
+             controller.showWindow();
+             for (int tag : {1, 2, 3, 4, 5, 0}) {
+                 controller.mouseClickAction(tag);
+                 EXPECT_EQ(settledFaultsUnder(controller.window()), std::string()) << "tool " << tag;
+             }
+         }},
         {"erase list, its level panel, its end page",
          [&] {
              Host host;
