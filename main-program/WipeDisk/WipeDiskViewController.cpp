@@ -488,7 +488,8 @@ void WipeDiskViewController::makeSureToWipeSelectVolume()
     ui->wipeDiskProgress->show();
     ui->wipeDiskProgress->raise();
     slide(ui->wipeDiskProgress, kShownX, [this] { ui->mainView->hide(); });
-    setEndView(false);
+    // Parked and hidden: the run's end shows the one page it needs.
+    setEndView(true);
     startRun(WipeRun::WholeDrive);
 }
 
@@ -506,7 +507,7 @@ void WipeDiskViewController::makeSureToWipeFreeSpaceSelectVolume()
     ui->wipeFreeSpaceProgressView->show();
     ui->wipeFreeSpaceProgressView->raise();
     slide(ui->wipeFreeSpaceProgressView, kShownX, [this] { ui->mainView->hide(); });
-    setEndView(false);
+    setEndView(true);
     startRun(WipeRun::FreeSpace);
 }
 

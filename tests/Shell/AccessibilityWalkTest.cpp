@@ -301,6 +301,21 @@ TEST(Accessibility, EveryToolAndDialogIsHeardAsWhatItShows)
              expectResult(screen.findChild<QWidget*>("sussView"), "Erasure completed",
                           screen.findChild<QWidget*>("sussOkButton"));
              EXPECT_EQ(settledFaultsUnder(&screen), std::string());
+
+             // While a run goes on, neither end page is heard; a cancelled
+             // run ends on the failure page, its result read.
+             screen.sussEndBackToMainView();
+             screen.addChosenPaths({tree.file("slow.bin", "s")});
+             screen.makeSureToEraserSelectFiles();
+             ASSERT_TRUE(screen.isRunning());
+             EXPECT_EQ(settledFaultsUnder(&screen), std::string());
+             EXPECT_TRUE(screen.findChild<QWidget*>("sussView")->isHidden());
+             EXPECT_TRUE(screen.findChild<QWidget*>("failView")->isHidden());
+             screen.cancelShred();
+             ASSERT_TRUE(ended.wait(20000));
+             expectResult(screen.findChild<QWidget*>("failView"),
+                          screen.findChild<QLabel*>("failTitleLabel")->text(), screen.findChild<QWidget*>("failOkButton"));
+             EXPECT_EQ(settledFaultsUnder(&screen), std::string());
          }},
         {"wiper choices in both modes, its end page",
          [&] {

@@ -591,7 +591,8 @@ void FileEraserViewController::makeSureToEraserSelectFiles()
         return;  // one confirmation, one run
     ui->bigFileNode->hide();
     doEraserSelectFiles();
-    setEndView(false);
+    // Parked and hidden: the run's end shows the one page it needs.
+    setEndView(true);
 }
 
 void FileEraserViewController::setEndView(bool hidden)
