@@ -435,8 +435,10 @@ TEST(Accessibility, EveryToolAndDialogIsHeardAsWhatItShows)
                  EXPECT_FALSE(cellOf(list, 0, last)->text(QAccessible::Name).isEmpty());
                  EXPECT_TRUE(cellOf(list, 0, 0)->state().checkable);
              }
-             EXPECT_EQ(cellOf(lists[0], 0, 0)->text(QAccessible::Name).isEmpty(), false);
              EXPECT_EQ(faultsUnder(&page), std::string());
+             BroTableView* browsers = lists[0]->model()->columnCount() == 2 ? lists[0] : lists[1];
+             EXPECT_EQ(cellOf(browsers, 0, 0)->text(QAccessible::Name), "Fixture Browser");
+             expectTicksFollowSpace(browsers, 0, [browsers] { browsers->setFocus(); });
          }},
         {"dialogs and notices",
          [] {
