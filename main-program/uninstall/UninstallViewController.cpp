@@ -512,7 +512,6 @@ void UninstallViewController::segmentSelectWithIndex(int index)
     ui->searchTextFiled->clear();
     ui->searchTextFiled->blockSignals(false);
     ui->closeSearchButton->hide();
-    ui->closeSearchButton->setAccessibleName(QStringLiteral("Clear Search"));
     ui->searchBarIcon->show();
     m_appsType = index;
     m_showListArr = full(index);
@@ -629,7 +628,6 @@ void UninstallViewController::controlTextDidEndEditing()
     ui->searchBgView->setBeEenditing(false);
     if (ui->searchTextFiled->text().isEmpty()) {
         ui->closeSearchButton->hide();
-    ui->closeSearchButton->setAccessibleName(QStringLiteral("Clear Search"));
         ui->searchBarIcon->show();
     }
 }
@@ -642,7 +640,6 @@ void UninstallViewController::closeSearchButton()
     ui->searchTextFiled->clearFocus();
     m_showListArr = full(m_appsType);
     ui->closeSearchButton->hide();
-    ui->closeSearchButton->setAccessibleName(QStringLiteral("Clear Search"));
     ui->searchBarIcon->show();
     reloadTable();
     setHeaderTitle();  // counts the rows shown, as the count line does
