@@ -78,9 +78,16 @@ public:
     {
         // A dialog is named by what it asks, read when asked, so a question
         // set after the panel was made is the one heard.
-        if (t == QAccessible::Name && (role() == QAccessible::Dialog || role() == QAccessible::AlertMessage)
-            && widget()->accessibleName().isEmpty())
+        const bool dialog = role() == QAccessible::Dialog || role() == QAccessible::AlertMessage;
+        if (dialog && t == QAccessible::Name && widget()->accessibleName().isEmpty())
             return AccessibleKit::dialogName(widget());
+        // Its body, read with the question when it opens.
+        if (dialog && t == QAccessible::Description && widget()->accessibleDescription().isEmpty()) {
+            const QStringList texts = AccessibleKit::shownTexts(widget());
+            if (!texts.isEmpty() && texts.first() == AccessibleKit::dialogName(widget()))
+                return texts.mid(1).join(QLatin1Char(' '));
+            return texts.join(QLatin1Char(' '));
+        }
         return QAccessibleWidget::text(t);
     }
 

@@ -443,7 +443,14 @@ TEST(Accessibility, EveryToolAndDialogIsHeardAsWhatItShows)
         {"dialogs and notices",
          [] {
              expectDialog(shownPanel(new MakeSureFileEraserViewControoler).get(), "Erase the selected items?");
-             expectDialog(shownPanel(new MakeSureWipeDiskViewController).get(), "Wipe the selected drive?");
+             {
+                 auto wipe = shownPanel(new MakeSureWipeDiskViewController);
+                 expectDialog(wipe.get(), "Wipe the selected drive?");
+                 EXPECT_TRUE(QAccessible::queryAccessibleInterface(wipe.get())
+                                 ->text(QAccessible::Description)
+                                 .startsWith("Everything on the selected drive will be erased"))
+                     << "the dialog's body is its description";
+             }
              expectDialog(shownPanel(new MakeSureWipeFreeSpaceViewController).get(), "Wipe the free space?");
              auto* firstAid = new FristAidViewController;
              firstAid->changeAidDiskName("STICK");
