@@ -145,9 +145,6 @@ std::string faultsUnder(QWidget* root)
     return faults.join(QLatin1Char('\n')).toStdString();
 }
 
-// The cell as read now. A list that reloads tells the reader to drop the
-// cells it had; with no reader on this machine that message is not sent, so
-// the list's interface is made again here.
 // The same once what slides has landed.
 std::string settledFaultsUnder(QWidget* root)
 {
@@ -155,6 +152,9 @@ std::string settledFaultsUnder(QWidget* root)
     return faultsUnder(root);
 }
 
+// The cell as read now. A list that reloads tells the reader to drop the
+// cells it had; with no screen reader attached Qt sends no such message, so
+// the list's interface is made again here.
 QAccessibleInterface* cellOf(QAbstractItemView* view, int row, int column)
 {
     QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(view)));
