@@ -33,6 +33,7 @@
 #include "platform/UserDefaults.h"
 #include "Main/FileEraser/Engine/EraserLevel.h"
 #include "uninstall/MakeSureUninstallViewController.h"
+#include "uninstall/UninstallProgressViewController.h"
 #include "uninstall/UninstallViewController.h"
 
 #include <QAccessible>
@@ -462,6 +463,11 @@ TEST(Accessibility, EveryToolAndDialogIsHeardAsWhatItShows)
              auto aidPanel = shownPanel(aid);
              aid->finishWithStatus(0, QString());
              expectResult(aid, "First Aid finished", aid->completeBut());
+
+             auto* removal = new UninstallProgressViewController;
+             auto removalPanel = shownPanel(removal);
+             removal->changeLabel("Alpha was removed.");
+             expectResult(removal, "Alpha was removed.", removal->okButton());
 
              QMessageBox notice(QMessageBox::Warning, QString(), "The wipe could not be recorded in the history.",
                                 QMessageBox::Ok);
