@@ -1,5 +1,7 @@
 #include "Main/BaseWindow.h"
 
+#include "ToolCon/AccessibleKit.h"
+
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainterPath>
@@ -10,6 +12,7 @@
 BaseWindow::BaseWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    AccessibleKit::registerRole("BaseWindow", QAccessible::Window);
 }
 
 void BaseWindow::closeEvent(QCloseEvent* event)

@@ -1,4 +1,5 @@
 #include "Main/MainWindowController.h"
+#include "ToolCon/AccessibleKit.h"
 
 #include "ui_MainWindowController.h"
 
@@ -197,6 +198,9 @@ void MainWindowController::addRepairDiskVC()
 void MainWindowController::addTypeButton()
 {
     const int columnHeight = ui->leftView->height();
+    // The column is heard as the tools' tabs, the chosen one selected.
+    AccessibleKit::setRole(ui->leftView, QAccessible::PageTabList);
+    ui->leftView->setAccessibleName(QStringLiteral("Tools"));
     for (int tag = 0; tag < static_cast<int>(kEntries.size()); ++tag) {
         const EntrySpec& e = kEntries[tag];
         const QRect frame(8, columnHeight - e.y - kEntryHeight, 214, kEntryHeight);

@@ -4,6 +4,7 @@
 #include "PopWindow/FocusReturn.h"
 #include "PopWindow/FocusTrap.h"
 #include "PopWindow/PanelController.h"
+#include "ToolCon/AccessibleKit.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -18,6 +19,7 @@ StatusAttachedWindow::StatusAttachedWindow(QWidget* view, QPointF point, QWidget
     : PopBaseWindow(nullptr), AttachedWindowEngine(this, view, parentWindow, point, side, distance)
 {
     Q_ASSERT(view);
+    AccessibleKit::registerRole("StatusAttachedWindow", QAccessible::Dialog);
     setFill(getColor(50, 50, 62, 0.6f));
     m_borderColor = getColor(0, 0, 0, 0.34f);
     m_style.borderWidth = 1;

@@ -7,6 +7,7 @@
 #include "PopWindow/FocusReturn.h"
 #include "RepairDisk/CVolumeMgr.h"
 #include "RepairDisk/RepairDiskTableCellView.h"
+#include "ToolCon/AccessibleKit.h"
 #include "ToolCon/TextImageButton.h"
 #include "platform/Background.h"
 #include "platform/ImageStore.h"
@@ -171,6 +172,13 @@ RepairDiskViewController::RepairDiskViewController(QWidget* parent, platform::Di
     list->setFocusPolicy(Qt::StrongFocus);
     list->setTabKeyNavigation(false);
     list->installEventFilter(this);
+    // A screen reader walks the volume rows and the buttons in them.
+    AccessibleKit::setRowWidgets(list, [this] {
+        QList<QWidget*> rows;
+        for (RepairDiskTableCellView* cell : std::as_const(m_cells))
+            rows << cell;
+        return rows;
+    });
 }
 
 RepairDiskViewController::~RepairDiskViewController() = default;
@@ -418,6 +426,8 @@ void RepairDiskViewController::setKeyRow(int row)
     for (int r = 0; r < m_cells.size(); ++r)
         m_cells.at(r)->setFocusRing(r == m_keyRow && table->hasFocus());
     table->scrollTo(m_model->index(m_keyRow, 0));
+    if (RepairDiskTableCellView* cell = m_cells.value(m_keyRow))
+        AccessibleKit::rowFocused(cell);
 }
 
 void RepairDiskViewController::cancelRename()
@@ -439,6 +449,8 @@ bool RepairDiskViewController::eventFilter(QObject* watched, QEvent* event)
             m_keyRow = m_selectVolume ? m_selectIndex : 0;
         for (int r = 0; r < m_cells.size(); ++r)
             m_cells.at(r)->setFocusRing(r == m_keyRow && type == QEvent::FocusIn);
+        if (RepairDiskTableCellView* cell = m_cells.value(m_keyRow); cell && type == QEvent::FocusIn)
+            AccessibleKit::rowFocused(cell);
         return false;
     }
     if (type != QEvent::KeyPress)
@@ -583,6 +595,8 @@ void RepairDiskViewController::configureCell(RepairDiskTableCellView* cell, int 
     cell->resize(ui->parTableView->viewport()->width() - 10, heightOfRow(row));
     cell->setIsSelect(selected);
     cell->setVolume(v);
+    AccessibleKit::setRow(cell, ui->parTableView);
+    AccessibleKit::setSelected(cell, selected);
     // A reused cell: what it was wired to for its last volume goes.
     disconnect(cell, nullptr, this, nullptr);
     for (TextImageButton* b : cell->buttons())

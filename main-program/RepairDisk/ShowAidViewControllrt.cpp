@@ -1,4 +1,5 @@
 #include "RepairDisk/ShowAidViewControllrt.h"
+#include "ToolCon/AccessibleKit.h"
 
 #include "ProgressView/RFOverlayScroller.h"
 #include "RepairDisk/AidProgress.h"
@@ -132,6 +133,8 @@ void ShowAidViewControllrt::finishWithStatus(int exitCode, const QString& errors
     table->setGeometry(table->x(), label->geometry().bottom() + 7, table->width(),
                        logBottom + 1 - (label->geometry().bottom() + 7));
     ui->progress->changeProgressValue(100);
+    // The result is read with the dialog and with the button the keyboard lands on.
+    AccessibleKit::announce(this, ui->nodeLabel->text(), ui->completeBut);
     ui->completeBut->setButtonEnabled(true);
     // The end takes Return, Space and Escape at once, wherever the keyboard
     // was in the output while it ran.

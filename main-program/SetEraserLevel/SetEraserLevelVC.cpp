@@ -4,6 +4,7 @@
 #include "Main/FileEraser/Engine/EraserLevel.h"
 #include "SetEraserLevel/PanelButtons.h"
 #include "SetEraserLevel/SidePanelSlot.h"
+#include "ToolCon/AccessibleKit.h"
 #include "ToolCon/TextImageButton.h"
 #include "platform/ImageStore.h"
 #include "platform/UserDefaults.h"
@@ -31,6 +32,8 @@ SetEraserLevelVC::SetEraserLevelVC(QWidget* parent) : QWidget(parent), ui(std::m
     for (QAbstractButton* choice : choices()) {
         // A choice's title is its level's name, found by the identifier.
         choice->setText(eraserLevelFor(choice->property(kIdentifier).toInt()).name);
+        // Heard as the five radio buttons they look like, the marked one checked.
+        AccessibleKit::setRole(choice, QAccessible::RadioButton);
         connect(choice, &QAbstractButton::clicked, this, &SetEraserLevelVC::buttonAction);
     }
 }
@@ -103,6 +106,8 @@ void SetEraserLevelVC::setLevelStr(const QString& level)
         choice->setProperty(kMarked, false);
     }
     eraserLevel = level;
+    for (QAbstractButton* choice : choices())
+        AccessibleKit::setChecked(choice, choice->property(kIdentifier).toString() == level);
     // Whole texts are compared: "35" marks only the 35 button, never the 3.
     if (QAbstractButton* choice = choiceButton(level)) {
         choice->setIcon(platform::iconNamed(QStringLiteral("radiobutton_sel")));

@@ -50,7 +50,26 @@ void FourStateImageButton::setImageFromFileNormalName(const QString& normal, con
     disableImage = existingImage(disable);
     dstRect = pictureRectFor(normal);
     srcRect = dstRect;
+    m_pictureWord = pictureWord(normal);
+    refreshAccessibleName();
     update();
+}
+
+QString FourStateImageButton::pictureWord(const QString& picture)
+{
+    // The pictures that stand for a word on their own, by family.
+    static const QList<QPair<QString, QString>> words{
+        {QStringLiteral("back"), QStringLiteral("Back")},
+        {QStringLiteral("ic_set"), QStringLiteral("Erasure Method")},
+        {QStringLiteral("ic_support"), QStringLiteral("Support")},
+        {QStringLiteral("ic_history"), QStringLiteral("Erasure History")},
+        {QStringLiteral("sortby"), QStringLiteral("Sort by")},
+        {QStringLiteral("ic_close"), QStringLiteral("Close")},
+    };
+    for (const auto& [family, word] : words)
+        if (picture == family || picture.startsWith(family + QLatin1Char('_')))
+            return word;
+    return QString();
 }
 
 QRectF FourStateImageButton::pictureRectFor(const QString&) const
@@ -309,6 +328,8 @@ void FourStateImageButton::refreshAccessibleName()
         name = text();
     if (name.isEmpty())
         name = toolTip();
+    if (name.isEmpty())
+        name = m_pictureWord;
     m_derivedName = name;
     setAccessibleName(name);
 }

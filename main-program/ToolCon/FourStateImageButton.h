@@ -72,6 +72,8 @@ protected:
     // Assistive technology names the button by its label, or by its tool tip
     // where it is a picture alone; a name its owner set stays.
     void refreshAccessibleName();
+    // The word a picture stands for ("Back" for the back arrow), or nothing.
+    static QString pictureWord(const QString& picture);
 
     void drawPicture(QPainter& painter, const QString& name) const;
     void drawPlainButton(QPainter& painter);
@@ -98,4 +100,5 @@ private:
     bool m_keyboardFocus = false;
     QColor m_labelColor;
     QString m_derivedName;  // the accessible name last taken from the label or tip
+    QString m_pictureWord;  // what the picture says, where it stands alone
 };

@@ -11,6 +11,7 @@
 #include "ProgressView/ProgressView.h"
 #include "SetEraserLevel/DoDataBase.h"
 #include "Main/FileEraser/Engine/EraserLevel.h"
+#include "ToolCon/AccessibleKit.h"
 #include "ToolCon/ButtonSetUp.h"
 #include "ToolCon/TCImageButton.h"
 #include "ToolCon/TextImageButton.h"
@@ -493,7 +494,8 @@ void WipeDiskViewController::makeSureToWipeSelectVolume()
     ui->wipeDiskProgress->show();
     ui->wipeDiskProgress->raise();
     slide(ui->wipeDiskProgress, kShownX, [this] { ui->mainView->hide(); });
-    setEndView(false);
+    // Parked and hidden: the run's end shows the one page it needs.
+    setEndView(true);
     startRun(WipeRun::WholeDrive);
 }
 
@@ -511,7 +513,7 @@ void WipeDiskViewController::makeSureToWipeFreeSpaceSelectVolume()
     ui->wipeFreeSpaceProgressView->show();
     ui->wipeFreeSpaceProgressView->raise();
     slide(ui->wipeFreeSpaceProgressView, kShownX, [this] { ui->mainView->hide(); });
-    setEndView(false);
+    setEndView(true);
     startRun(WipeRun::FreeSpace);
 }
 
@@ -649,7 +651,10 @@ void WipeDiskViewController::showEndEraser()
         ui->successfulMessageLable->setText(message);
         m_lastResult = kErased;
     }
-    page->show();
+    // The other end page stays parked out of sight: hidden, so no screen
+    // reader hears it beside this one.
+    for (QWidget* other : {static_cast<QWidget*>(ui->wipeSussView), static_cast<QWidget*>(ui->wipeFailView)})
+        other->setVisible(other == page);
     page->raise();
     slide(page, kShownX, [progress] {
         progress->hide();
@@ -660,6 +665,9 @@ void WipeDiskViewController::showEndEraser()
     const QString named = volume ? QStringLiteral("\u201C%1\u201D (%2)").arg(volume->volumeName, volume->volumePath) : QString();
     ui->wipeSussVolumeLabel->setText(named);
     ui->wipeFailVolumeLabel->setText(named);
+    const bool succeeded = page == ui->wipeSussView;
+    AccessibleKit::announcePage(page, succeeded ? ui->sussViewOkBut : ui->failViewOkBut,
+                                succeeded ? ui->wipeSussViewTitle : ui->wipeFailViewTitle);
     if (!recordRun(m_lastResult, freeSpace, volume))
         PublicUtilities::showHistoryNotRecorded(window(),
                                                 QStringLiteral("The wipe could not be recorded in the history."));

@@ -73,7 +73,10 @@ int WipeVolumeTableModel::columnCount(const QModelIndex& parent) const
 
 Qt::ItemFlags WipeVolumeTableModel::flags(const QModelIndex& index) const
 {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return index.column() == CheckBox ? flags | Qt::ItemIsUserCheckable : flags;
 }
 
 QVariant WipeVolumeTableModel::data(const QModelIndex& index, int role) const
@@ -105,6 +108,14 @@ QVariant WipeVolumeTableModel::data(const QModelIndex& index, int role) const
                                        : v.volumeMountPoint == QLatin1String("/") ? QStringLiteral("ic_os")
                                                                                   : QStringLiteral("ic_disk"));
         return {};
+    case Qt::CheckStateRole:
+        // The picture draws the choice; the state is what a screen reader hears.
+        if (index.column() == CheckBox)
+            return *m_selected && (*m_selected)->volumePath == v.volumePath ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::AccessibleTextRole:
+        return index.column() == CheckBox ? QVariant(QStringLiteral("%1 (%2)").arg(v.volumeName, v.volumePath))
+                                          : QVariant();
     case Qt::ForegroundRole:
         return index.column() == Type ? QColor(255, 255, 255, 153) : QColor(Qt::white);
     default:

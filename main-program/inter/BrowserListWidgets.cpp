@@ -43,7 +43,23 @@ bool BrowserListModel::noProfile(const BrowerObj& browser)
 QVariant BrowserListModel::data(const QModelIndex& index, int role) const
 {
     const BrowerObjPtr node = nodeAt(index.row());
-    if (role != Qt::ToolTipRole || !node)
+    if (!node)
+        return {};
+    // What a screen reader hears of a cell: the tick's state, and the text
+    // the page draws in it (the row's name on its tick).
+    const QString id = columnId(index.column());
+    if (role == Qt::CheckStateRole && id.endsWith(QLatin1String("Select")))
+        return node->isSelect == 1 ? Qt::Checked : node->isSelect == 2 ? Qt::PartiallyChecked : Qt::Unchecked;
+    if (role == Qt::AccessibleTextRole) {
+        const QString name = node->isBrowser() ? QString(node->name).replace(QStringLiteral(".app"), QStringLiteral(" ")).trimmed()
+                                               : node->name;
+        if (id.endsWith(QLatin1String("Size")))
+            return node->size.trimmed().isEmpty() ? name : QStringLiteral("%1: %2").arg(name, node->size);
+        if (node->isBrowser() && noProfile(*node))
+            return QStringLiteral("%1, no profile").arg(name);
+        return name;
+    }
+    if (role != Qt::ToolTipRole)
         return {};
     // Reasons name paths and browsers: shown as plain text, never markup.
     const auto plain = [](const QString& text) {
@@ -59,6 +75,12 @@ QVariant BrowserListModel::data(const QModelIndex& index, int role) const
         || node->failReason.isEmpty())
         return {};
     return plain(node->failReason);
+}
+
+Qt::ItemFlags BrowserListModel::flags(const QModelIndex& index) const
+{
+    const Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    return columnId(index.column()).endsWith(QLatin1String("Select")) ? flags | Qt::ItemIsUserCheckable : flags;
 }
 
 BroTableView::BroTableView(QWidget* parent) : QTableView(parent)
@@ -132,6 +154,7 @@ void BroTableView::keyPressEvent(QKeyEvent* event)
         next = std::clamp(next, 0, rows - 1);
         emit rowChosen(next);
         scrollTo(model()->index(next, 0));
+        tellFocusedRow(next);
         viewport()->update();
         break;
     }
@@ -151,9 +174,18 @@ void BroTableView::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
+void BroTableView::tellFocusedRow(int row)
+{
+    // The current index is how a screen reader learns the keyboard's row:
+    // its tick cell, named by the row.
+    if (selectionModel() && row >= 0 && model() && row < model()->rowCount())
+        selectionModel()->setCurrentIndex(model()->index(row, 0), QItemSelectionModel::NoUpdate);
+}
+
 void BroTableView::focusInEvent(QFocusEvent* event)
 {
     QTableView::focusInEvent(event);
+    tellFocusedRow(focusRow());
     viewport()->update();
 }
 

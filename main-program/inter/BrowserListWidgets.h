@@ -29,6 +29,7 @@ public:
     // No value: the cells draw what the page gives them. The tip tells why
     // a row was not read, found or cleaned.
     QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
     // Whether a browser's profile was not found.
     static bool noProfile(const BrowerObj& browser);
 
@@ -71,6 +72,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void tellFocusedRow(int row);
+
     int m_rowNum = -1;
     int m_clickedRow = -1;
 };

@@ -4,6 +4,7 @@
 #include "Comm/FontCache.h"
 #include "PopWindow/FocusReturn.h"
 #include "PopWindow/PanelController.h"
+#include "ToolCon/AccessibleKit.h"
 #include "ToolCon/ButtonSetUp.h"
 #include "ToolCon/TCImageButton.h"
 #include "ToolCon/TextImageButton.h"
@@ -141,6 +142,7 @@ void InternetViewController::setUpLists()
     for (const ListSetUp& s : {ListSetUp{ui->leftTableView, m_browserModel, 48, {40, 212}},
                                ListSetUp{ui->rightTableView, m_categoryModel, 40, {40, 268, 110}}}) {
         s.table->setModel(s.model);
+        AccessibleKit::followTicks(s.table);
         s.table->verticalHeader()->setDefaultSectionSize(s.rowHeight);
         for (int column = 0; column < s.widths.size(); ++column) {
             const QString id = s.model->columnId(column);
@@ -516,6 +518,7 @@ void InternetViewController::showEndView(const BrowerObjList& attempted)
     ui->cleanEndView->show();
     ui->cleanEndView->raise();
     ui->cleanEndView->move(730, 0);
+    AccessibleKit::announcePage(ui->cleanEndView, ui->cleanEndOkBut);
     slide(ui->cleanEndView, 0, [this] {
         ui->loadBgView->hide();
         FocusReturn::handOn(this, {ui->cleanEndOkBut});

@@ -5,6 +5,7 @@
 #include "Main/Tools/CustemOutlineView.h"
 #include "Main/Tools/CustomTableView.h"
 #include "Main/Tools/ImageAndTextCell.h"
+#include "ToolCon/AccessibleKit.h"
 #include "ToolCon/ButtonSetUp.h"
 #include "ToolCon/TextImageButton.h"
 #include "platform/ImageStore.h"
@@ -84,6 +85,7 @@ MakeSureUninstallViewController::MakeSureUninstallViewController(QWidget* parent
     auto* check = new CheckButtonCell(outline);
     check->setDelegate(this);
     outline->setItemDelegateForColumn(CheckBox, check);
+    AccessibleKit::followTicks(outline);
     for (int column : {Name, Size}) {
         auto* cell = new ImageAndTextCell(outline);
         cell->setColor(Qt::white);
@@ -362,6 +364,16 @@ void MakeSureUninstallViewController::reloadOutline()
         QStandardItem* groupItem = m_model->item(g, CheckBox);
         groupItem->setData(platform::imageNamed(groupPicture(g)), Qt::DecorationRole);
         const AMAppGroup& group = m_allRelaltedFiles.at(g);
+        // The pictures draw the ticks; a screen reader hears each as a
+        // checked state, with the name of what it ticks.
+        const QString picture = groupPicture(g);
+        groupItem->setCheckable(true);
+        groupItem->setData(picture == QLatin1String("checkbox_yes")        ? Qt::Checked
+                           : picture == QLatin1String("checkbox_election") ? Qt::PartiallyChecked
+                                                                           : Qt::Unchecked,
+                           Qt::CheckStateRole);
+        if (!group.isEmpty())
+            groupItem->setData(group.first()->name, Qt::AccessibleTextRole);
         uint64_t bytes = 0;
         bool pending = false;
         for (int r = 0; r < groupItem->rowCount() && r < group.size(); ++r) {
@@ -372,6 +384,9 @@ void MakeSureUninstallViewController::reloadOutline()
                           Qt::DecorationRole);
             // Texts and sizes follow the records: a plan may have come in.
             const QString text = recordText(item);
+            groupItem->child(r, CheckBox)->setCheckable(true);
+            groupItem->child(r, CheckBox)->setData(m_ticked.contains(&item) ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+            groupItem->child(r, CheckBox)->setData(text, Qt::AccessibleTextRole);
             const QString size = sizeTextOf(item);
             groupItem->child(r, Name)->setText(text);
             groupItem->child(r, Name)->setToolTip(plainToolTip(text));

@@ -1,4 +1,5 @@
 #include "uninstall/UninstallProgressViewController.h"
+#include "ToolCon/AccessibleKit.h"
 
 #include "Main/TabBarView.h"
 #include "ProgressView/ProgressView.h"
@@ -94,6 +95,8 @@ void UninstallProgressViewController::closeWindowAction()
 void UninstallProgressViewController::changeLabel(const QString& message)
 {
     ui->messageLabel->setText(message);
+    // The removal's end: read with the dialog and with its OK.
+    AccessibleKit::announce(this, message, ui->okButton);
 }
 
 void UninstallProgressViewController::okButtonAction()

@@ -82,6 +82,11 @@ QVariant UninstallTableModel::data(const QModelIndex& index, int role) const
         if (role == Qt::DecorationRole)
             return platform::imageNamed(m_isTicked && m_isTicked(item.get()) ? QStringLiteral("checkbox_yes")
                                                                            : QStringLiteral("checkbox_no"));
+        // The picture draws the tick; a screen reader hears it with the program's name.
+        if (role == Qt::CheckStateRole)
+            return m_isTicked && m_isTicked(item.get()) ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::AccessibleTextRole)
+            return item->name;
         break;
     case AppName:
         if (role == Qt::DisplayRole)
@@ -111,6 +116,8 @@ QVariant UninstallTableModel::data(const QModelIndex& index, int role) const
             return QColor(249, 249, 255);
         break;
     case Trash:
+        if (role == Qt::AccessibleTextRole)
+            return QStringLiteral("Uninstall %1").arg(item->name);
         if (role == Qt::DecorationRole)
             return platform::imageNamed(index.row() == m_highlightedRow ? QStringLiteral("ic_trash_hover")
                                                                          : QStringLiteral("ic_trash"));
@@ -119,6 +126,12 @@ QVariant UninstallTableModel::data(const QModelIndex& index, int role) const
         break;
     }
     return {};
+}
+
+Qt::ItemFlags UninstallTableModel::flags(const QModelIndex& index) const
+{
+    const Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    return index.isValid() && index.column() == CheckBox ? flags | Qt::ItemIsUserCheckable : flags;
 }
 
 QVariant UninstallTableModel::headerData(int section, Qt::Orientation orientation, int role) const

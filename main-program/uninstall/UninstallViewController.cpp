@@ -10,6 +10,7 @@
 #include "PopWindow/FocusReturn.h"
 #include "PopWindow/MAAttachedWindow.h"
 #include "PopWindow/PanelController.h"
+#include "ToolCon/AccessibleKit.h"
 #include "ToolCon/ButtonSetUp.h"
 #include "ToolCon/TCImageButton.h"
 #include "ToolCon/TextImageButton.h"
@@ -122,6 +123,7 @@ void UninstallViewController::setUp()
     // Shown only while searching, the cross is no stop of the Tab order (which
     // then stays the same); Escape in the field does what it does.
     ui->closeSearchButton->setFocusPolicy(Qt::NoFocus);
+    ui->closeSearchButton->setAccessibleName(QStringLiteral("Clear Search"));
     ui->searchBarIcon->setPixmap(platform::imageNamed(QStringLiteral("search")));
 
     connect(ui->selectAllBut, &QAbstractButton::clicked, this, &UninstallViewController::selectAllButtonAction);
@@ -132,6 +134,7 @@ void UninstallViewController::setUp()
     connect(&m_sortDropDown, &AttachedDropDown::closed, this, [this] { m_fileEraserSortVC = nullptr; });
 
     ui->searchTextFiled->setPlaceholderText(QStringLiteral("Search"));
+    ui->searchTextFiled->setAccessibleName(QStringLiteral("Search"));
     ui->searchTextFiled->setFont(FontCache::lightFont(14));
     QPalette palette = ui->searchTextFiled->palette();
     palette.setColor(QPalette::PlaceholderText, QColor::fromRgbF(1, 1, 1, 0.5f));
@@ -173,6 +176,7 @@ void UninstallViewController::setUpTable()
     auto* check = new CheckButtonCell(table);
     check->setDelegate(this);
     table->setItemDelegateForColumn(UninstallTableModel::CheckBox, check);
+    AccessibleKit::followTicks(table);
     table->setItemDelegateForColumn(UninstallTableModel::AppName, new ImageTextCell(table));
     auto* version = new ImageAndTextCell(table);
     version->setColor(QColor::fromRgbF(1, 1, 1, 0.6f));

@@ -1,4 +1,5 @@
 #include "Main/FileEraser/FileEraserOpenPanel.h"
+#include "ToolCon/AccessibleKit.h"
 
 #include "Comm/GetColor.h"
 #include "Main/Tools/ListIcons.h"
@@ -70,6 +71,8 @@ FileEraserOpenPanel::FileEraserOpenPanel(QWidget* parent) : QDialog(parent)
 {
     setPalette(darkPanelPalette(palette()));
     setWindowTitle(QStringLiteral("Add"));
+    // A sheet has no title bar: the reader hears the panel named by its title.
+    AccessibleKit::registerRole("FileEraserOpenPanel", QAccessible::Dialog);
     if (parent) {
         // A sheet is part of the window it hangs from, not a window of its
         // own: no window manager frames, places or loses it, and the window

@@ -60,9 +60,16 @@ QVariant FileEraserTableModel::data(const QModelIndex& index, int role) const
             return item.icon.isNull() ? ListIcons::iconFor(item.url, item.isDir) : item.icon;
         return {};
     case Qt::CheckStateRole:
-        // Shown while the tick-box pictures are missing, so a tick is never invisible.
-        if (column == CheckBox && !platform::hasImage(QStringLiteral("checkbox_yes")))
+        // The picture draws the tick; the state is what a screen reader hears.
+        if (column == CheckBox)
             return item.isSelect ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::AccessibleTextRole:
+        // The tick and the magnifier are heard with the item they act on.
+        if (column == CheckBox)
+            return item.name;
+        if (column == Search)
+            return QStringLiteral("Reveal %1 in Folder").arg(item.name);
         return {};
     case Qt::ForegroundRole:
         if (column == Name)
@@ -73,6 +80,14 @@ QVariant FileEraserTableModel::data(const QModelIndex& index, int role) const
     default:
         return {};
     }
+}
+
+Qt::ItemFlags FileEraserTableModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.column() == CheckBox)
+        flags |= Qt::ItemIsUserCheckable;
+    return flags;
 }
 
 QVariant FileEraserTableModel::headerData(int section, Qt::Orientation orientation, int role) const

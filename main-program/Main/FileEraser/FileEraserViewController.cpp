@@ -25,6 +25,7 @@
 #include "WipeDisk/NTFSViewController.h"
 #include "platform/Background.h"
 #include "platform/FileManagerReveal.h"
+#include "ToolCon/AccessibleKit.h"
 #include "platform/ImageStore.h"
 #include "platform/InvokingUser.h"
 #include "platform/Log.h"
@@ -599,7 +600,8 @@ void FileEraserViewController::makeSureToEraserSelectFiles()
         return;  // one confirmation, one run
     ui->bigFileNode->hide();
     doEraserSelectFiles();
-    setEndView(false);
+    // Parked and hidden: the run's end shows the one page it needs.
+    setEndView(true);
 }
 
 void FileEraserViewController::setEndView(bool hidden)
@@ -766,8 +768,12 @@ void FileEraserViewController::showEndView()
         ui->failNode->setVisible(m_isCancel);
         page = ui->failView;
     }
-    page->show();
+    // The other end page stays parked out of sight: hidden, so no screen
+    // reader hears it beside this one.
+    for (QWidget* other : {static_cast<QWidget*>(ui->sussView), static_cast<QWidget*>(ui->failView)})
+        other->setVisible(other == page);
     page->raise();
+    AccessibleKit::announcePage(page, page == ui->sussView ? ui->sussOkButton : ui->failOkButton);
     slide(page, 0, [this] {
         ui->progressView->hide();
         ui->progressView->move(730, 0);

@@ -2,6 +2,7 @@
 
 #include "Comm/FontCache.h"
 #include "Comm/GetColor.h"
+#include "ToolCon/AccessibleKit.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,6 +14,8 @@ CustemTypeButtonView::CustemTypeButtonView(QWidget* parent) : QWidget(parent)
 {
     setFixedSize(214, 28);
     setFocusPolicy(Qt::TabFocus);
+    AccessibleKit::registerRole("CustemTypeButtonView", QAccessible::PageTab);
+    AccessibleKit::setSelected(this, false);
 }
 
 void CustemTypeButtonView::loadView()
@@ -36,6 +39,7 @@ void CustemTypeButtonView::loadView()
 void CustemTypeButtonView::buttonClick(bool selected)
 {
     m_isClick = selected;
+    AccessibleKit::setSelected(this, selected);
     refreshLook();
 }
 

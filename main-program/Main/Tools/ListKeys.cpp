@@ -1,5 +1,6 @@
 #include "Main/Tools/ListKeys.h"
 
+#include "ToolCon/AccessibleKit.h"
 #include "ToolCon/KeyRing.h"
 
 #include <QAbstractItemView>
@@ -41,6 +42,8 @@ ListKeys::ListKeys(QAbstractItemView* view, Actions actions) : QObject(view), m_
         connect(model, &QAbstractItemModel::layoutChanged, this, [this] { placeRing(); });
     }
     connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeRing(); });
+    // A screen reader hears a tick change as the cell's checked state.
+    AccessibleKit::followTicks(view);
 }
 
 QWidget* ListKeys::ring() const
