@@ -156,6 +156,7 @@ TEST(RelatedFiles, WhatAPackageOwnsOrTheSystemNeedsIsNeverOffered)
             offered << group[i]->path.mid(tree.path().size() + 1);
     offered.sort();
     EXPECT_EQ(offered, QStringList({"etc/passwdqc.conf", "home/.config/passwd"})) << offered.join(' ').toStdString();
-    EXPECT_EQ(dpkg.log().count("-S"), 1);
+    // Counted by the option alone: a temporary folder's name may hold "-S" too.
+    EXPECT_EQ(dpkg.log().count(QStringLiteral("-S --")), 1) << dpkg.log().toStdString();
     (void)own;
 }
