@@ -1,6 +1,7 @@
 #include "inter/BrowserData.h"
 
 #include "Comm/CommUti.h"
+#include "inter/ChromiumSiteStores.h"
 #include "inter/FirefoxProfile.h"
 #include "inter/ProfileLock.h"
 #include "inter/RunningBrowsers.h"
@@ -200,13 +201,19 @@ QStringList BrowserData::chromiumSiteData(const QString& path)
     return folders;
 }
 
-qint64 BrowserData::siteDataEntries(const QStringList& folders)
+QString BrowserData::profileOf(const QString& path)
 {
-    qint64 n = 0;
-    for (const QString& folder : folders)
-        if (const auto names = getAllFileWithPath(folder))
-            n += names->size();
-    return n;
+    return path.isEmpty() ? QString() : QFileInfo(path).path();
+}
+
+BrowserData::Result BrowserData::removeSiteData(const QString& path) const
+{
+    Result r;
+    const ChromiumSiteStores::Sweep sites = ChromiumSiteStores::sweep(profileOf(path), true, m_user.uid, m_user.gid);
+    r.found = !sites.origins.isEmpty();
+    if (!sites.ok)
+        r.fail(sites.error);
+    return r;
 }
 
 QStringList BrowserData::chromiumVisitDatabases(const QString& path, bool userDataAbove)
@@ -420,8 +427,11 @@ QString BrowserData::getGoogleFileSizeWithBrower(BrowerObj& category)
         qint64 total = 0;
         for (const QString& db : cookieDatabases(p))
             total += counted(m_db.getGoogleCookiesItems(db));
-        // And what the sites stored for themselves.
-        text = countText(total + siteDataEntries(chromiumSiteData(p)));
+        // And the sites that stored data for themselves; extensions' stays.
+        const ChromiumSiteStores::Sweep sites = ChromiumSiteStores::sweep(profileOf(p), false, m_user.uid, m_user.gid);
+        if (!sites.ok)
+            r.fail(sites.error);
+        text = countText(total + sites.origins.size());
     } else {
         text = sizeText(fileSizeWithPath(p));
     }
@@ -438,9 +448,12 @@ QString BrowserData::getOpearSizeWithBrower(BrowerObj& category)
         int64_t total = 0;
         for (const QString& db : cookieDatabases(pathOf(category)))
             total += sizeWithCompanions(db);
-        for (const QString& folder : chromiumSiteData(pathOf(category)))
-            total += fileSizeWithPath(folder);
-        return finishMeasure(category, sizeText(total), {});
+        const ChromiumSiteStores::Sweep sites =
+            ChromiumSiteStores::sweep(profileOf(pathOf(category)), false, m_user.uid, m_user.gid);
+        Result r;
+        if (!sites.ok)
+            r.fail(sites.error);
+        return finishMeasure(category, sizeText(total + sites.bytes), r);
     }
     if (category.name == kCaches)
         return finishMeasure(category, sizeText(fileSizeWithPath(pathOf(category))), {});
@@ -533,7 +546,7 @@ BrowserData::Result BrowserData::googleClean(BrowerObj& category)
     } else if (category.name == kCookies) {
         for (const QString& db : cookieDatabases(p))
             ran(m_db.toDeleteGoogleCookiesWith(db));
-        r.merge(removeAll(chromiumSiteData(p)));
+        r.merge(removeSiteData(p));
     } else {
         r = removeAll({p});
     }
@@ -545,8 +558,11 @@ BrowserData::Result BrowserData::operaClean(BrowerObj& category)
     if (category.name == kSession || category.name == kPassword || category.name == kDownloads
         || category.name == kHistory)
         return googleClean(category);
-    if (category.name == kCookies)
-        return removeAll(cookieDatabases(pathOf(category)) + chromiumSiteData(pathOf(category)));
+    if (category.name == kCookies) {
+        Result r = removeAll(cookieDatabases(pathOf(category)));
+        r.merge(removeSiteData(pathOf(category)));
+        return r;
+    }
     if (category.name == kCaches)
         return removeAll({pathOf(category)});
     return {};

@@ -126,8 +126,11 @@ private:
     // Firefox: the sites' own storage in `profile` (local storage, IndexedDB,
     // the old web storage database); the browser's and extensions' stay.
     static QStringList firefoxSiteData(const QString& profile);
-    // Chromium-based browsers: entries of the site-data folders, counted.
-    static qint64 siteDataEntries(const QStringList& folders);
+    // Chromium-based browsers: the profile folder of the database `path`.
+    static QString profileOf(const QString& path);
+    // Chromium-based browsers: what sites stored for themselves beside the
+    // cookie database `path`, removed; the extensions' own data stays.
+    Result removeSiteData(const QString& path) const;
     // Entries of `folder` whose names contain `part`, as full paths.
     static QStringList entriesContaining(const QString& folder, const QString& part, Qt::CaseSensitivity cs);
     Result removeAll(const QStringList& paths) const;

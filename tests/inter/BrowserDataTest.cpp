@@ -4,6 +4,7 @@
 #include "inter/BrowserTree.h"
 #include "inter/FirefoxProfile.h"
 #include "inter/ToGetDB.h"
+#include "platform/FileSystemUser.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -12,11 +13,17 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+#include <leveldb/db.h>
 #include <sqlite3.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 using namespace fixture;
 
@@ -709,14 +716,87 @@ void write(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-// What sites store for themselves in a Chromium profile, as the browser
-// lays it out.
-void makeChromiumSiteData(const QString& profile, const QByteArray& mark)
+using KeyValues = std::vector<std::pair<std::string, std::string>>;
+
+void putLevelDb(const QString& path, const KeyValues& entries)
 {
-    write(profile + "/Local Storage/leveldb/000003.log", "_http://127.0.0.1\x00\x01lskey" + mark);
-    write(profile + "/IndexedDB/http_127.0.0.1_8000.indexeddb.leveldb/000003.log", "idb" + mark);
-    write(profile + "/Service Worker/Database/000003.log", "sw" + mark);
-    write(profile + "/Session Storage/000003.log", "ss" + mark);
+    QDir().mkpath(path);
+    leveldb::Options options;
+    options.create_if_missing = true;
+    leveldb::DB* db = nullptr;
+    ASSERT_TRUE(leveldb::DB::Open(options, path.toStdString(), &db).ok()) << path.toStdString();
+    for (const auto& [k, v] : entries)
+        db->Put(leveldb::WriteOptions(), k, v);
+    delete db;
+}
+
+// Every key and value of a leveldb store, read as the user's browser would
+// (opening one writes its log again).
+std::map<std::string, std::string> readLevelDb(const QString& path)
+{
+    platform::FileSystemUser as(testUid(), testGid());
+    std::map<std::string, std::string> all;
+    leveldb::DB* db = nullptr;
+    if (!leveldb::DB::Open(leveldb::Options(), path.toStdString(), &db).ok())
+        return all;
+    std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
+    for (it->SeekToFirst(); it->Valid(); it->Next())
+        all[it->key().ToString()] = it->value().ToString();
+    it.reset();
+    delete db;
+    return all;
+}
+
+std::string nul(const char* a, const char* b) { return std::string(a) + '\0' + b; }
+
+const std::string kExt = "chrome-extension://abcdefghijklmnopabcdefghijklmnop";
+// A service-worker script record: its resource number and address.
+std::string resource(int id, const std::string& url)
+{
+    return std::string{0x08, char(id), 0x12, char(url.size())} + url;
+}
+
+// What a site and an extension store for themselves in a Chromium profile,
+// in the browser's own stores and key layouts: the site's values carry
+// `mark`, the extension's "EMARK".
+void makeChromiumSiteData(const QString& profile, const std::string& mark)
+{
+    const std::string site = "http://127.0.0.1:8000";
+    putLevelDb(profile + "/Local Storage/leveldb",
+               {{"VERSION", "1"}, {"META:" + site, "m"}, {"METAACCESS:" + site, "a"},
+                {nul(("_" + site).c_str(), "\x01lskey"), "\x01" + mark + "-local"},
+                {"META:" + kExt, "m"}, {nul(("_" + kExt).c_str(), "\x01vault"), "\x01EMARK-local"}});
+    putLevelDb(profile + "/Session Storage",
+               {{"version", "1"}, {"next-map-id", "3"},
+                {"namespace-0123456789abcdef0123456789abcdef0123-" + site + "/", "1"},
+                {"namespace-0123456789abcdef0123456789abcdef0123-" + kExt + "/", "2"},
+                {"map-1-sskey", mark + "-session"}, {"map-2-draft", "EMARK-session"}});
+    putLevelDb(profile + "/Service Worker/Database",
+               {{"INITDATA_DB_VERSION", "2"}, {"INITDATA_UNIQUE_ORIGIN:" + site + "/", ""},
+                {"INITDATA_UNIQUE_ORIGIN:" + kExt + "/", ""},
+                {nul(("REG:" + site + "/").c_str(), "1"), site + "/sw.js " + mark + "-sw"},
+                {nul(("REG:" + kExt + "/").c_str(), "0"), kExt + "/sw.js EMARK-sw"},
+                {"REGID_TO_ORIGIN:1", site + "/"}, {"REGID_TO_ORIGIN:0", kExt + "/"},
+                {nul("REG_USER_DATA:1", "push"), mark + "-push"}, {nul("REG_HAS_USER_DATA:push", "1"), ""},
+                {nul("RES:1", "1"), resource(1, site + "/sw.js?" + mark)},
+                {nul("RES:0", "0"), resource(0, kExt + "/sw.js?EMARK")}});
+    putLevelDb(profile + "/File System/Origins",
+               {{"ORIGIN:http_127.0.0.1_8000", "000"}, {"ORIGIN:chrome-extension_abcdefghijklmnopabcdefghijklmnop_0", "001"}});
+    write(profile + "/File System/000/p/00/00000000", QByteArray::fromStdString(mark + "-fs"));
+    write(profile + "/File System/001/p/00/00000000", "EMARK-fs");
+    write(profile + "/IndexedDB/http_127.0.0.1_8000.indexeddb.leveldb/000003.log", "idb" + QByteArray::fromStdString(mark));
+    write(profile + "/IndexedDB/https_other.example_0.indexeddb.blob/1/00/1", "blob" + QByteArray::fromStdString(mark));
+    write(profile + "/IndexedDB/chrome-extension_abcdefghijklmnopabcdefghijklmnop_0.indexeddb.leveldb/000003.log",
+          "EMARK-idb");
+    QDir().mkpath(profile + "/WebStorage");
+    exec(profile + "/WebStorage/QuotaManager",
+         QStringLiteral("CREATE TABLE buckets(id INTEGER PRIMARY KEY, storage_key TEXT NOT NULL, host TEXT, type INTEGER,"
+                        " name TEXT);"
+                        "INSERT INTO buckets VALUES(1, '%1/', 'x', 0, '_default');"
+                        "INSERT INTO buckets VALUES(2, 'http://127.0.0.1:8000/', '%2', 0, '_default');")
+             .arg(QString::fromStdString(kExt), QString::fromStdString(mark)));
+    write(profile + "/WebStorage/2/CacheStorage/index.txt", QByteArray::fromStdString(mark + "-cache"));
+    write(profile + "/WebStorage/1/CacheStorage/index.txt", "EMARK-cache");
 }
 
 // The other files where a Chromium profile keeps visited addresses.
@@ -778,15 +858,29 @@ TEST(BrowserData, CookiesTakeWhatSitesStoredForThemselves)
     write(ff + "/storage/default/moz-extension+++1234/idb/1.sqlite", "extension settings");
     write(ff + "/webappsstore.sqlite", "SMARK-ff-webapps");
     chownHome(h);
+    const auto extensionKeys = [](const QString& profile) {
+        std::map<std::string, std::string> kept;
+        for (const char* store : {"/Local Storage/leveldb", "/Session Storage", "/Service Worker/Database", "/File System/Origins"})
+            for (const auto& [k, v] : readLevelDb(profile + store))
+                if ((k + v).find("chrome-extension") != std::string::npos || v.find("EMARK") != std::string::npos)
+                    kept[store + k] = v;
+        return kept;
+    };
+    const auto chromeExtension = extensionKeys(chromeProfile);
+    ASSERT_EQ(chromeExtension.size(), 9u);
 
     BrowserData data(h.user());
     const auto chrome = browser("Google Chrome", "Google Chrome", data);
     const auto opera = browser("Opera", "Opera", data);
     const auto firefox = browser("Firefox ESR", "Firefox", data);
-    // Chrome's row counts each site-data entry beside the cookies; Opera's
-    // and Firefox's sizes hold them.
+    // Chrome's row counts each site with stored data beside the cookies (the
+    // extension is not one); Opera's and Firefox's sizes hold what goes.
     const qint64 cookies = scalar(chromeProfile + "/Network/Cookies", "SELECT count(*) FROM cookies");
-    EXPECT_EQ(categoryOf(chrome, "Cookies")->size, BrowserData::countText(cookies + 4));
+    EXPECT_EQ(categoryOf(chrome, "Cookies")->size, BrowserData::countText(cookies + 2));
+    const int64_t operaSize = BrowserData::fileSizeWithPath(h.operaDir() + "/Cookies");
+    const QString operaText = categoryOf(opera, "Cookies")->size;
+    EXPECT_NE(operaText, BrowserData::sizeText(operaSize + BrowserData::fileSizeWithPath(h.operaDir() + "/IndexedDB")));
+    EXPECT_NE(operaText, BrowserData::sizeText(operaSize));
     int64_t ffSize = QFileInfo(ff + "/cookies.sqlite").size();
     for (const char* f : {"/storage/default/http+++127.0.0.1+8000/ls/data.sqlite",
                           "/storage/default/http+++127.0.0.1+8000/idb/1234.sqlite",
@@ -794,10 +888,23 @@ TEST(BrowserData, CookiesTakeWhatSitesStoredForThemselves)
         ffSize += QFileInfo(ff + f).size();
     EXPECT_EQ(categoryOf(firefox, "Cookies")->size, BrowserData::sizeText(ffSize));
 
+    // A store the browser holds open: that row fails and keeps everything.
+    {
+        platform::FileSystemUser as(testUid(), testGid());
+        leveldb::DB* held = nullptr;
+        ASSERT_TRUE(leveldb::DB::Open(leveldb::Options(), (chromeProfile + "/Service Worker/Database").toStdString(), &held).ok());
+        const auto chromeAgain = browser("Google Chrome", "Google Chrome", data);
+        untickAllBut(chromeAgain, {"Cookies"});
+        cleanTicked(data, chromeAgain);
+        EXPECT_EQ(categoryOf(chromeAgain, "Cookies")->outcome, BrowerObj::Outcome::Failed);
+        delete held;
+    }
+
     for (const auto& b : {chrome, opera, firefox}) {
         untickAllBut(b, {"Cookies"});
         cleanTicked(data, b);
-        EXPECT_EQ(categoryOf(b, "Cookies")->outcome, BrowerObj::Outcome::Cleaned) << b->name.toStdString();
+        EXPECT_EQ(categoryOf(b, "Cookies")->outcome, BrowerObj::Outcome::Cleaned)
+            << b->name.toStdString() << ": " << categoryOf(b, "Cookies")->failReason.toStdString();
     }
     for (const QByteArray mark : {"SMARK-chrome", "SMARK-opera", "SMARK-ff"})
         for (const QString& folder : {chromeProfile, h.operaDir(), ff}) {
@@ -807,10 +914,30 @@ TEST(BrowserData, CookiesTakeWhatSitesStoredForThemselves)
                 EXPECT_FALSE(TempTree::read(file).contains(mark)) << file.toStdString();
             }
         }
-    for (const char* gone : {"/Local Storage", "/IndexedDB", "/Service Worker", "/Session Storage"}) {
-        EXPECT_FALSE(QFileInfo::exists(chromeProfile + gone)) << gone;
-        EXPECT_FALSE(QFileInfo::exists(h.operaDir() + gone)) << gone;
+    // The extension's values stay where the browser reads them, and the
+    // site's script is listed for the browser to purge; every file the
+    // stores now hold is the user's.
+    for (const QString& profile : {chromeProfile, h.operaDir()}) {
+        EXPECT_EQ(extensionKeys(profile), chromeExtension) << profile.toStdString();
+        EXPECT_EQ(readLevelDb(profile + "/Service Worker/Database").count("PRES:1"), 1u);
+        EXPECT_EQ(TempTree::read(profile + "/File System/001/p/00/00000000"), "EMARK-fs");
+        EXPECT_FALSE(QFileInfo::exists(profile + "/File System/000"));
+        EXPECT_EQ(TempTree::read(profile + "/IndexedDB/chrome-extension_abcdefghijklmnopabcdefghijklmnop_0.indexeddb.leveldb/000003.log"),
+                  "EMARK-idb");
+        EXPECT_EQ(QDir(profile + "/IndexedDB").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 1);
+        EXPECT_EQ(text(profile + "/WebStorage/QuotaManager", "SELECT group_concat(id) FROM buckets"), "1");
+        EXPECT_EQ(TempTree::read(profile + "/WebStorage/1/CacheStorage/index.txt"), "EMARK-cache");
+        EXPECT_FALSE(QFileInfo::exists(profile + "/WebStorage/2"));
+        QDirIterator it(profile, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            struct stat st{};
+            ASSERT_EQ(::lstat(QFile::encodeName(it.next()).constData(), &st), 0);
+            EXPECT_EQ(st.st_uid, testUid()) << it.filePath().toStdString();
+        }
     }
+    // Nothing is left for a second clean to find.
+    const auto chromeAfter = browser("Google Chrome", "Google Chrome", data);
+    EXPECT_EQ(categoryOf(chromeAfter, "Cookies")->size, BrowserData::countText(0));
     // The browser's own storage and its extensions' stay.
     EXPECT_EQ(TempTree::read(ff + "/storage/permanent/chrome/idb/1.sqlite"), "browser's own");
     EXPECT_EQ(TempTree::read(ff + "/storage/default/moz-extension+++1234/idb/1.sqlite"), "extension settings");
