@@ -3,6 +3,7 @@
 #include "Comm/CommUti.h"
 #include "inter/ChromiumSiteStores.h"
 #include "inter/FirefoxProfile.h"
+#include "inter/JsonSpan.h"
 #include "inter/ProfileLock.h"
 #include "inter/RunningBrowsers.h"
 #include "inter/ToGetDB.h"
@@ -18,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSaveFile>
 
 #include <sys/stat.h>
 
@@ -46,6 +48,8 @@ const QStringList kCompanions{QStringLiteral("-wal"), QStringLiteral("-shm"), QS
 // Firefox's files, inside its profile.
 const QStringList kFirefoxCookieFiles{QStringLiteral("cookies.sqlite")};
 const QStringList kFirefoxLoginFiles{QStringLiteral("logins.json"), QStringLiteral("logins-backup.json")};
+const QStringList kFirefoxCacheEntries{QStringLiteral("cache2"), QStringLiteral("startupCache"), QStringLiteral("thumbnails"),
+                                       QStringLiteral("OfflineCache"), QStringLiteral("shader-cache")};
 const QStringList kFirefoxSessionFiles{QStringLiteral("sessionstore.jsonlz4"), QStringLiteral("sessionstore-backups"),
                                        QStringLiteral("sessionstore.js")};
 
@@ -206,6 +210,50 @@ QString BrowserData::profileOf(const QString& path)
     return path.isEmpty() ? QString() : QFileInfo(path).path();
 }
 
+QString BrowserData::chromiumPreferences(const QString& path)
+{
+    return path.isEmpty() ? QString() : QDir(profileOf(path)).filePath(QStringLiteral("Preferences"));
+}
+
+BrowserData::Result BrowserData::forgetSiteEngagement(const QString& path) const
+{
+    Result r;
+    const QString prefs = chromiumPreferences(path);
+    struct stat st{};
+    if (prefs.isEmpty() || ::lstat(QFile::encodeName(prefs).constData(), &st) != 0)
+        return r;
+    const QString shown = QDir(m_user.home).relativeFilePath(prefs);
+    if (!S_ISREG(st.st_mode)) {
+        r.fail(QStringLiteral("%1 is not a file").arg(shown));
+        return r;
+    }
+    QFile in(prefs);
+    if (!in.open(QIODevice::ReadOnly)) {
+        r.fail(QStringLiteral("%1 cannot be read").arg(shown));
+        return r;
+    }
+    const QByteArray before = in.readAll();
+    in.close();
+    // How much each visited site was used, and played media, by address.
+    const QStringList exceptions{QStringLiteral("profile"), QStringLiteral("content_settings"), QStringLiteral("exceptions")};
+    int entries = 0;
+    const auto after = JsonSpan::emptyObjects(
+        before, {exceptions + QStringList{QStringLiteral("site_engagement")}, exceptions + QStringList{QStringLiteral("media_engagement")}},
+        &entries);
+    if (!after) {
+        r.fail(QStringLiteral("%1 cannot be read").arg(shown));
+        return r;
+    }
+    if (entries == 0)
+        return r;
+    r.found = true;
+    QSaveFile out(prefs);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly) || out.write(*after) != after->size() || !out.commit())
+        r.fail(QStringLiteral("%1 cannot be written").arg(shown));
+    return r;
+}
+
 BrowserData::Result BrowserData::removeSiteData(const QString& path) const
 {
     Result r;
@@ -327,6 +375,24 @@ QString BrowserData::firefoxProfileFor(const BrowerObj& category) const
     return profile;
 }
 
+QStringList BrowserData::firefoxCacheEntries(const BrowerObj& category) const
+{
+    const QString profile = getDefaultWithPath(firefoxRootFor(category), installDirOf(category));
+    const QString cache = firefoxProfileFor(category);
+    QStringList entries;
+    // Everything in the profile's cache folder is cache (page thumbnails and
+    // the startup cache too), but never the profile itself.
+    if (!cache.isEmpty() && QDir::cleanPath(cache) != QDir::cleanPath(profile))
+        if (const auto names = getAllFileWithPath(cache))
+            entries = inFolder(cache, *names);
+    // A profile kept outside the usual folders holds its caches itself.
+    if (!profile.isEmpty())
+        for (const QString& entry : inFolder(profile, kFirefoxCacheEntries))
+            if (exists(entry))
+                entries << entry;
+    return entries;
+}
+
 QStringList BrowserData::targetsOf(const BrowerObj& category) const
 {
     if (kindOf(category) == kFirefox) {
@@ -340,7 +406,8 @@ QStringList BrowserData::targetsOf(const BrowerObj& category) const
     if (category.name == kCookies)
         return cookieDatabases(p) + chromiumSiteData(p);
     if (category.name == kHistory)
-        return QStringList{p} + chromiumVisitDatabases(p, kindOf(category) == kChrome) + chromiumVisitFiles(p);
+        return QStringList{p} + chromiumVisitDatabases(p, kindOf(category) == kChrome) + chromiumVisitFiles(p)
+               + QStringList{chromiumPreferences(p)};
     if (category.name == kDownloads)
         return {p, QFileInfo(p).dir().filePath(QStringLiteral("shared_proto_db"))};
     return {p};
@@ -478,7 +545,7 @@ QString BrowserData::getFirefoxSizeWithBrower(BrowerObj& category)
     QString text;
     if (n == kCaches) {
         int64_t total = 0;
-        for (const QString& entry : entriesContaining(f, QStringLiteral("cache"), Qt::CaseSensitive))
+        for (const QString& entry : firefoxCacheEntries(category))
             total += fileSizeWithPath(entry);
         text = sizeText(total);
     } else if (n == kCookies) {
@@ -543,6 +610,7 @@ BrowserData::Result BrowserData::googleClean(BrowerObj& category)
         for (const QString& db : chromiumVisitDatabases(p, kindOf(category) == kChrome))
             ran(m_db.toEmptyTablesWith(db));
         r.merge(removeAll(chromiumVisitFiles(p)));
+        r.merge(forgetSiteEngagement(p));
     } else if (category.name == kCookies) {
         for (const QString& db : cookieDatabases(p))
             ran(m_db.toDeleteGoogleCookiesWith(db));
@@ -579,7 +647,11 @@ BrowserData::Result BrowserData::firefoxClean(BrowerObj& category)
     const QString& n = category.name;
     const QString places = QDir(f).filePath(QStringLiteral("places.sqlite"));
     if (n == kCaches) {
-        r = removeAll(entriesContaining(f, QStringLiteral("cache"), Qt::CaseSensitive));
+        r = removeAll(firefoxCacheEntries(category));
+        // Done only when the cache folder is empty.
+        const auto left = getAllFileWithPath(f);
+        if (r.ok && left && !left->isEmpty())
+            r.fail(QStringLiteral("%1 still holds %2").arg(QDir(m_user.home).relativeFilePath(f), left->first()));
     } else if (n == kCookies) {
         r = removeAll(inFolder(f, kFirefoxCookieFiles) + firefoxSiteData(f));
     } else if (n == kSession) {

@@ -126,6 +126,10 @@ private:
     // Firefox: the sites' own storage in `profile` (local storage, IndexedDB,
     // the old web storage database); the browser's and extensions' stay.
     static QStringList firefoxSiteData(const QString& profile);
+    // Chromium-based browsers: the settings file beside the database `path`,
+    // and the visited sites' engagement entries taken out of it.
+    static QString chromiumPreferences(const QString& path);
+    Result forgetSiteEngagement(const QString& path) const;
     // Chromium-based browsers: the profile folder of the database `path`.
     static QString profileOf(const QString& path);
     // Chromium-based browsers: what sites stored for themselves beside the
@@ -145,6 +149,9 @@ private:
     QString firefoxProfileFor(const BrowerObj& category) const;
     QString firefoxRootFor(const BrowerObj& category) const;
     static QString installDirOf(const BrowerObj& category);
+    // Firefox: every entry of the profile's cache folder, and the caches a
+    // profile keeps in itself.
+    QStringList firefoxCacheEntries(const BrowerObj& category) const;
     bool browserHoldsProfile(const BrowerObj& category) const;
     // The profile folders and paths a category works in.
     QStringList targetsOf(const BrowerObj& category) const;

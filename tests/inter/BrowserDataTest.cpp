@@ -35,6 +35,14 @@ uid_t ownerOf(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_uid : uid_t(-1);
 }
 
+void write(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
 void untickAllBut(const BrowerObjPtr& browser, const QStringList& keep)
 {
     for (const BrowerObjPtr& c : browser->chrArr)
@@ -306,16 +314,25 @@ TEST(BrowserData, FirefoxProfilesUnderTheConfigFolderAreCleanedWhereNoOldFolderI
     QDir(h.home + "/.mozilla").removeRecursively();
     chownHome(h);
     const QString profile = h.firefoxConfigRoot() + "/k3x9.default-release";
+    // Page thumbnails and the startup cache are caches whatever their
+    // names; a profile's own cache entries too.
+    write(h.firefoxCache() + "/thumbnails/5f2a.png", QByteArray(280, 't'));
+    write(h.firefoxCache() + "/startupCache/scriptCache.bin", QByteArray(100, 's'));
+    write(profile + "/cache2/entries/EF01", QByteArray(20, 'p'));
+    write(profile + "/thumbnails-keep.txt", "not a cache");
+    chownHome(h);
     BrowserData data(h.user());
     const auto firefox = browser("Firefox ESR", "Firefox", data);
     EXPECT_NE(categoryOf(firefox, "Browsing History")->size, BrowserData::kNoProfileText);
-    EXPECT_EQ(categoryOf(firefox, "Caches")->size, BrowserData::sizeText(5000));
+    EXPECT_EQ(categoryOf(firefox, "Caches")->size, BrowserData::sizeText(5000 + 280 + 100 + 20));
     cleanTicked(data, firefox);
     for (const BrowerObjPtr& c : firefox->chrArr)
         EXPECT_EQ(c->outcome, BrowerObj::Outcome::Cleaned) << c->name.toStdString() << c->failReason.toStdString();
     EXPECT_EQ(scalar(profile + "/places.sqlite", "SELECT count(*) FROM moz_historyvisits"), 0);
     EXPECT_FALSE(QFileInfo::exists(profile + "/cookies.sqlite"));
-    EXPECT_FALSE(QFileInfo::exists(h.firefoxCache() + "/cache2"));
+    EXPECT_EQ(QDir(h.firefoxCache()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(profile + "/cache2"));
+    EXPECT_EQ(TempTree::read(profile + "/thumbnails-keep.txt"), "not a cache");
     EXPECT_EQ(scalar(h.firefoxConfigRoot() + "/old1.default/places.sqlite", "SELECT count(*) FROM moz_historyvisits"), 1);
 
     // A user who still has ~/.mozilla/firefox keeps it: the other root is
@@ -708,14 +725,6 @@ TEST(BrowserData, AProfileOutsideTheHomeOrNotTheUsersIsRefused)
 
 namespace {
 
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
 using KeyValues = std::vector<std::pair<std::string, std::string>>;
 
 void putLevelDb(const QString& path, const KeyValues& entries)
@@ -799,6 +808,22 @@ void makeChromiumSiteData(const QString& profile, const std::string& mark)
     write(profile + "/WebStorage/1/CacheStorage/index.txt", "EMARK-cache");
 }
 
+// Settings as the browser writes them, with how much each visited site was
+// used (`engagement`, empty for none); texts that look like JSON's own
+// delimiters, numbers in the browser's formats, and keys of the same names
+// elsewhere, all of which must stay as they are.
+QByteArray chromiumPreferences(const QByteArray& url, bool engagement = true)
+{
+    const QByteArray site = "\"" + url + ",*\":{\"last_modified\":\"13441583661227199\",\"setting\":"
+                            "{\"lastEngagementTime\":1.3441583661227176e+16,\"rawScore\":4.5}}";
+    return "{\"homepage\":\"https://home.example/?a={\\\"b\\\"}\",\"profile\":{\"content_settings\":{\"exceptions\":"
+           "{\"cookies\":{\"https://kept.example,*\":{\"setting\":1}},\"media_engagement\":{"
+           + (engagement ? site : QByteArray()) + "},\"site_engagement\" : {"
+           + (engagement ? site + ",\"chrome://omnibox-popup.top-chrome/,*\":{\"setting\":{\"rawScore\":15.0}}" : QByteArray())
+           + "},\"zoom_levels\":{}}},\"exit_type\":\"Normal\",\"site_engagement\":{\"kept\":true}},"
+             "\"bookmark_bar\":{\"show_on_all_tabs\":true},\"n\":-0.5e-3}";
+}
+
 // The other files where a Chromium profile keeps visited addresses.
 void makeChromiumVisitFiles(const QString& profile, const QString& userData, const QString& mark)
 {
@@ -836,6 +861,7 @@ void makeChromiumVisitFiles(const QString& profile, const QString& userData, con
         "INSERT INTO urls VALUES(1, '%1');").arg(url));
     write(profile + "/Visited Links", url.toUtf8());
     write(profile + "/History Provider Cache", url.toUtf8());
+    write(profile + "/Preferences", chromiumPreferences(url.toUtf8()));
     write(profile + "/shared_proto_db/000003.log", "download " + url.toUtf8());
 }
 
@@ -977,6 +1003,13 @@ TEST(BrowserData, ChromiumHistoryTakesEveryFileThatKeepsVisitedAddresses)
         expectHealthy(ukm);
         EXPECT_FALSE(QFileInfo::exists(profile + "/Visited Links"));
         EXPECT_FALSE(QFileInfo::exists(profile + "/History Provider Cache"));
+        // The settings lose the visited sites' engagement, byte for byte
+        // nothing else.
+        const QString url = "http://127.0.0.1:8000/page.html?q=" + QString::fromUtf8(mark);
+        EXPECT_EQ(TempTree::read(profile + "/Preferences"), chromiumPreferences(url.toUtf8(), false));
+        struct stat st{};
+        ASSERT_EQ(::stat(QFile::encodeName(profile + "/Preferences").constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, testUid());
         // The download records are Download History's.
         EXPECT_TRUE(TempTree::read(profile + "/shared_proto_db/000003.log").contains(mark));
         untickAllBut(b, {"Download History"});
@@ -987,6 +1020,16 @@ TEST(BrowserData, ChromiumHistoryTakesEveryFileThatKeepsVisitedAddresses)
     }
     EXPECT_EQ(dump(h.chromeDir() + "/Profile 1/Top Sites"), otherTopSites);
     EXPECT_TRUE(QFileInfo::exists(h.chromeDir() + "/Profile 1/Visited Links"));
+    EXPECT_TRUE(TempTree::read(h.chromeDir() + "/Profile 1/Preferences").contains("QMARK-profile1"));
+
+    // Settings that are not JSON are left as they are, and the row says so.
+    write(chromeProfile + "/Preferences", "{\"profile\":{\"content_settings\":{\"exceptions\":{\"site_engagement\":{\"QMARK");
+    chownHome(h);
+    const auto chrome = browser("Google Chrome", "Google Chrome", data);
+    untickAllBut(chrome, {"Browsing History"});
+    cleanTicked(data, chrome);
+    EXPECT_EQ(categoryOf(chrome, "Browsing History")->outcome, BrowerObj::Outcome::Failed);
+    EXPECT_TRUE(TempTree::read(chromeProfile + "/Preferences").endsWith("QMARK"));
 }
 
 TEST(BrowserData, EachFirefoxInstallationCleansItsOwnProfileAndLeavesTheOther)

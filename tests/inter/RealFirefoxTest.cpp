@@ -611,6 +611,16 @@ TEST_F(RealFirefox, AProfileFirefoxMadeAndQuitIsCleanedOfEveryVisitAndStartsAgai
 
     // Closed: cleaned through the screen, the stale lock link in place.
     ASSERT_TRUE(QFileInfo(profile + "/lock").isSymLink());
+    // Firefox's startup cache, and a page's thumbnail where Firefox keeps
+    // those for its new-tab page.
+    ASSERT_TRUE(QFileInfo(cache + "/startupCache").isDir());
+    {
+        platform::FileSystemUser as(m_user.uid, m_user.gid);
+        QDir().mkpath(cache + "/thumbnails");
+        QFile thumbnail(cache + "/thumbnails/0a1b2c3d.png");
+        ASSERT_TRUE(thumbnail.open(QIODevice::WriteOnly));
+        thumbnail.write(kPng);
+    }
     {
         const auto page = screen();
         scan(*page);
@@ -633,6 +643,7 @@ TEST_F(RealFirefox, AProfileFirefoxMadeAndQuitIsCleanedOfEveryVisitAndStartsAgai
         EXPECT_EQ(page->findChild<QLabel*>("cleanEndTitle")->text(), "Cleaning complete")
             << page->cleanEndNote()->text().toStdString();
     }
+    EXPECT_EQ(QDir(cache).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     const QByteArray origin = QStringLiteral("127.0.0.1:%1/").arg(m_server.port()).toUtf8();
     for (const QByteArray& mark : kVisited + kVisitedLater + QList<QByteArray>{origin + "icon.html", origin + "cookie.html"})
         EXPECT_EQ(holding(where, mark), QStringList()) << mark.toStdString();
@@ -1012,6 +1023,21 @@ TEST_F(RealChromium, AProfileChromiumMadeIsCleanedOfEveryVisitAndStoredValueAndS
     for (const QByteArray& mark : QList<QByteArray>{"QMARK-cookie", "QMARK-store", "QMARK-first", "SMARK-local"})
         ASSERT_FALSE(holding({config}, mark).isEmpty()) << mark.toStdString();
     ASSERT_TRUE(QFileInfo(cache).isDir());
+    // The settings name the visited site with its engagement.
+    const auto engagementLess = [](QJsonObject prefs) {
+        QJsonObject profileSettings = prefs["profile"].toObject();
+        QJsonObject contentSettings = profileSettings["content_settings"].toObject();
+        QJsonObject exceptions = contentSettings["exceptions"].toObject();
+        exceptions["site_engagement"] = QJsonObject();
+        exceptions["media_engagement"] = QJsonObject();
+        contentSettings["exceptions"] = exceptions;
+        profileSettings["content_settings"] = contentSettings;
+        prefs["profile"] = profileSettings;
+        return prefs;
+    };
+    const QJsonObject prefsBefore = QJsonDocument::fromJson(TempTree::read(profile + "/Preferences")).object();
+    const QByteArray site = QStringLiteral("http://127.0.0.1:%1,*").arg(m_server.port()).toUtf8();
+    ASSERT_TRUE(prefsBefore["profile"]["content_settings"]["exceptions"]["site_engagement"].toObject().contains(site));
 
     {
         m_apps.file("applications/google-chrome.desktop",
@@ -1033,6 +1059,9 @@ TEST_F(RealChromium, AProfileChromiumMadeIsCleanedOfEveryVisitAndStoredValueAndS
                                                     origin + "first.html"})
         EXPECT_EQ(holding(where, mark), QStringList()) << mark.toStdString();
     EXPECT_TRUE(TempTree::read(profile + "/Bookmarks").contains("https://kept-bookmark.example/"));
+    const QJsonObject prefsAfter = QJsonDocument::fromJson(TempTree::read(profile + "/Preferences")).object();
+    EXPECT_EQ(prefsAfter, engagementLess(prefsBefore));
+    EXPECT_FALSE(TempTree::read(profile + "/Preferences").contains(site));
     for (const QString& file : filesBelow(config)) {
         if (TempTree::read(file).startsWith("SQLite format 3")) {
             EXPECT_EQ(asUser(file, "PRAGMA integrity_check"), "ok") << file.toStdString();
