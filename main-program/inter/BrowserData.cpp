@@ -210,6 +210,34 @@ QString BrowserData::profileOf(const QString& path)
     return path.isEmpty() ? QString() : QFileInfo(path).path();
 }
 
+BrowserData::Result BrowserData::forgetFirefoxOrigins(const QString& profile, const QStringList& removed) const
+{
+    // The storage index lists each origin with its last access, by area (the
+    // "persistent" one is the folder "permanent"); its folder name is the
+    // origin (and its attributes) with ':' and '/' as '+'.
+    const QString storage = QDir(profile).filePath(QStringLiteral("storage"));
+    QStringList folders;
+    for (const QString& path : removed)
+        if (path.startsWith(storage + '/'))
+            folders << QDir(storage).relativeFilePath(path);
+    Result r;
+    const QString db = QDir(profile).filePath(QStringLiteral("storage.sqlite"));
+    if (folders.isEmpty() || !exists(db))
+        return r;
+    const DbResult d = ToGetDB::run(
+        db,
+        {{{QStringLiteral("origin"), QStringLiteral("repository")},
+          QStringLiteral("DELETE FROM origin WHERE (SELECT CASE name WHEN 'persistent' THEN 'permanent' ELSE name END "
+                         "FROM repository WHERE id = repository_id) || '/' || "
+                         "replace(replace(origin || coalesce(suffix, ''), ':', '+'), '/', '+') IN (SELECT v FROM temp.gone)")},
+         // The index is read again from the folders at the next start.
+         {{QStringLiteral("cache")}, QStringLiteral("UPDATE cache SET valid = 0")}},
+        {{QStringLiteral("gone"), folders}});
+    if (!d.ok)
+        r.fail(d.error);
+    return r;
+}
+
 QString BrowserData::chromiumPreferences(const QString& path)
 {
     return path.isEmpty() ? QString() : QDir(profileOf(path)).filePath(QStringLiteral("Preferences"));
@@ -653,7 +681,10 @@ BrowserData::Result BrowserData::firefoxClean(BrowerObj& category)
         if (r.ok && left && !left->isEmpty())
             r.fail(QStringLiteral("%1 still holds %2").arg(QDir(m_user.home).relativeFilePath(f), left->first()));
     } else if (n == kCookies) {
-        r = removeAll(inFolder(f, kFirefoxCookieFiles) + firefoxSiteData(f));
+        const QStringList sites = firefoxSiteData(f);
+        r = removeAll(inFolder(f, kFirefoxCookieFiles) + sites);
+        if (r.ok)
+            r.merge(forgetFirefoxOrigins(f, sites));
     } else if (n == kSession) {
         r = removeAll(inFolder(f, kFirefoxSessionFiles));
     } else if (n == kPassword) {

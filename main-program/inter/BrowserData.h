@@ -126,6 +126,9 @@ private:
     // Firefox: the sites' own storage in `profile` (local storage, IndexedDB,
     // the old web storage database); the browser's and extensions' stay.
     static QStringList firefoxSiteData(const QString& profile);
+    // Firefox: the storage index's rows of the origins whose folders were
+    // `removed`.
+    Result forgetFirefoxOrigins(const QString& profile, const QStringList& removed) const;
     // Chromium-based browsers: the settings file beside the database `path`,
     // and the visited sites' engagement entries taken out of it.
     static QString chromiumPreferences(const QString& path);

@@ -883,6 +883,19 @@ TEST(BrowserData, CookiesTakeWhatSitesStoredForThemselves)
     write(ff + "/storage/permanent/chrome/idb/1.sqlite", "browser's own");
     write(ff + "/storage/default/moz-extension+++1234/idb/1.sqlite", "extension settings");
     write(ff + "/webappsstore.sqlite", "SMARK-ff-webapps");
+    // The storage index, as Firefox writes it at its quit.
+    exec(ff + "/storage.sqlite",
+         "CREATE TABLE repository(id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+         "INSERT INTO repository VALUES(0, 'persistent'), (1, 'temporary'), (2, 'default'), (3, 'private');"
+         "CREATE TABLE cache(valid INTEGER NOT NULL DEFAULT 0, build_id TEXT NOT NULL DEFAULT '');"
+         "INSERT INTO cache VALUES(1, '20260101');"
+         "CREATE TABLE origin(repository_id INTEGER NOT NULL, suffix TEXT, group_ TEXT NOT NULL, origin TEXT NOT NULL,"
+         " client_usages TEXT NOT NULL, usage INTEGER NOT NULL, last_access_time INTEGER NOT NULL,"
+         " PRIMARY KEY (repository_id, origin));"
+         "INSERT INTO origin VALUES(2, '', 'SMARK-ff-group', 'http://127.0.0.1:8000', '', 1, 1765000000000000);"
+         "INSERT INTO origin VALUES(0, '', 'kept-open.example', 'https://kept-open.example', '', 1, 1765000000000000);"
+         "INSERT INTO origin VALUES(2, '', 'moz-extension', 'moz-extension://1234', '', 1, 1765000000000000);"
+         "INSERT INTO origin VALUES(0, '', 'chrome', 'chrome', '', 1, 1765000000000000);");
     chownHome(h);
     const auto extensionKeys = [](const QString& profile) {
         std::map<std::string, std::string> kept;
@@ -968,6 +981,10 @@ TEST(BrowserData, CookiesTakeWhatSitesStoredForThemselves)
     EXPECT_EQ(TempTree::read(ff + "/storage/permanent/chrome/idb/1.sqlite"), "browser's own");
     EXPECT_EQ(TempTree::read(ff + "/storage/default/moz-extension+++1234/idb/1.sqlite"), "extension settings");
     EXPECT_EQ(scalar(ff + "/places.sqlite", "SELECT count(*) FROM moz_bookmarks"), 1);
+    // The index no longer names the sites, and is read again at the next start.
+    EXPECT_EQ(text(ff + "/storage.sqlite", "SELECT group_concat(origin, ' ') FROM (SELECT origin FROM origin ORDER BY origin)"), "chrome moz-extension://1234");
+    EXPECT_EQ(scalar(ff + "/storage.sqlite", "SELECT valid FROM cache"), 0);
+    EXPECT_FALSE(readableAnywhere(ff + "/storage.sqlite", "kept-open.example"));
 }
 
 TEST(BrowserData, ChromiumHistoryTakesEveryFileThatKeepsVisitedAddresses)
