@@ -186,7 +186,10 @@ void InternetViewController::willDisplayText(BrowerImageAndTextCell* cell, const
         cell->setImage(node ? node->iconImage : QIcon());
         cell->setTitle(node ? QString(node->name).replace(QStringLiteral(".app"), QStringLiteral(" ")) : QString(), 160,
                        false, false);
-        cell->setNote(node && BrowserListModel::noProfile(*node) ? tr("No profile") : QString());
+        cell->setNote(!node                                     ? QString()
+                      : node->chrArr.isEmpty()                  ? tr("Cannot be cleaned")
+                      : BrowserListModel::noProfile(*node)      ? tr("No profile")
+                                                                : QString());
         return;
     }
     const BrowerObjPtr node = m_categoryModel->nodeAt(row);
@@ -500,13 +503,16 @@ void InternetViewController::showEndView(const BrowerObjList& attempted)
         }
     }
     QString title = tr("Cleaning complete");
-    if (!failed.isEmpty())
+    if (attempted.isEmpty())
+        title = tr("Nothing was cleaned");
+    else if (!failed.isEmpty())
         title = tr("Some data could not be cleaned");
     else if (!notFound.isEmpty())
         title = anyCleaned ? tr("Some data was not found") : tr("Nothing was found to clean");
     ui->cleanEndTitle->setText(title);
-    ui->cleanEndNote->setText(failed.isEmpty() && notFound.isEmpty() ? tr("The selected browser data has been removed.")
-                                                                      : (failed + notFound).join('\n'));
+    ui->cleanEndNote->setText(attempted.isEmpty()                       ? tr("No browser data was selected to clean.")
+                              : failed.isEmpty() && notFound.isEmpty() ? tr("The selected browser data has been removed.")
+                                                                       : (failed + notFound).join('\n'));
     ui->loadAnView->hide();
     ui->detailBGView->show();
     ui->cleanEndView->show();

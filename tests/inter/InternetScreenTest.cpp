@@ -330,6 +330,46 @@ TEST(InternetScreen, ABrowserWithNoProfileOrNothingToCleanIsNeverCalledComplete)
     EXPECT_FALSE(mixed.page->cleanEndNote()->text().contains("Firefox ESR")) << mixed.page->cleanEndNote()->text().toStdString();
 }
 
+TEST(InternetScreen, ABrowserTheTableCannotCleanIsSaidSoAndNeverTickedOrCalledComplete)
+{
+    TempTree plists;
+    // Opera's entry is missing from a table that has Firefox's.
+    QByteArray shipped = TempTree::read(TV_SOURCE_DIR "/resources/share/EraserHistory.plist");
+    const qsizetype opera = shipped.indexOf("<key>Opera</key>");
+    ASSERT_GT(opera, 0);
+    shipped.remove(opera, shipped.indexOf("</dict>", opera) + 7 - opera);
+    plists.file("noopera.plist", shipped);
+    plists.file("garbage.plist", "<plist><dict><key>Opera");
+    const struct
+    {
+        QString plist;
+        QString why;
+    } cases[] = {{plists / "missing.plist", "cannot be read"},
+                 {plists / "garbage.plist", "cannot be read"},
+                 {plists / "noopera.plist", "has no entry"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plist.toStdString());
+        Screen s({"Opera"}, c.plist);
+        makeOpera(s.h, 2);
+        chownHome(s.h);
+        s.scan();
+        const BrowerObjPtr opera = s.node("Opera");
+        EXPECT_EQ(opera->isSelect, 0);
+        EXPECT_FALSE(s.page->cleanButton()->buttonEnabled());
+        // Its check stays empty when clicked.
+        s.click(s.page->leftTableView(), 0);
+        EXPECT_EQ(opera->isSelect, 0);
+        EXPECT_FALSE(s.page->cleanButton()->buttonEnabled());
+        const QString tip =
+            s.page->leftTableView()->model()->data(s.page->leftTableView()->model()->index(0, 1), Qt::ToolTipRole).toString();
+        EXPECT_TRUE(tip.contains(c.why)) << tip.toStdString();
+        // A clean started anyway (by a key) attempts nothing and says so.
+        s.clean();
+        EXPECT_EQ(s.child<QLabel>("cleanEndTitle")->text(), "Nothing was cleaned");
+        EXPECT_EQ(scalar(s.h.operaDir() + "/History", "SELECT count(*) FROM urls"), 2);
+    }
+}
+
 TEST(InternetScreen, EveryWayBackLeavesTheScanButtonOnTopAndWorking)
 {
     Screen s({"Opera"});
