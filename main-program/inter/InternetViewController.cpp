@@ -3,6 +3,7 @@
 #include "Comm/CommUti.h"
 #include "Comm/FontCache.h"
 #include "PopWindow/PanelController.h"
+#include "ProgressView/ActivityAnimation.h"
 #include "ToolCon/ButtonSetUp.h"
 #include "ToolCon/TCImageButton.h"
 #include "ToolCon/TextImageButton.h"
@@ -77,7 +78,8 @@ InternetViewController::InternetViewController(Environment environment, QWidget*
     setUpButtons();
     setUpLists();
     ui->scanIconLabel->setPixmap(platform::imageNamed(QStringLiteral("ic_internet"), QSize(64, 64), devicePixelRatioF()));
-    ui->loadImageView->setPixmap(platform::imageNamed(QStringLiteral("step_loading"), QSize(32, 32), devicePixelRatioF()));
+    // Moves while a scan, a clean or the wait for browsers to close runs.
+    ActivityAnimation::attach(ui->loadImageView);
     ui->scanTitleLabel->setFont(FontCache::regularFont(18));
     ui->cleanEndTitle->setFont(FontCache::regularFont(18));
     for (QLabel* label : {ui->scanNoteLabel, ui->loadTextLabel, ui->cleanEndNote, ui->nameLabel})

@@ -1,5 +1,6 @@
 #include "BrowserFixtures.h"
 
+#include "ProgressView/ActivityAnimation.h"
 #include "ToolCon/TextImageButton.h"
 #include "inter/BrowserListWidgets.h"
 #include "inter/CloseBrowerViewController.h"
@@ -114,7 +115,18 @@ TEST(InternetScreen, ScanShowsTheFixtureBrowsersWithTrueCountsAndCleansWhatIsTic
     makeFirefox(s.h, 4, s.firefoxInstall);
     makeOpera(s.h, 2);
     chownHome(s.h);
-    s.scan();
+    // The loading picture moves while the scan runs, and stops with it.
+    const auto* moving = s.page->findChild<ActivityAnimation*>();
+    ASSERT_TRUE(moving);
+    EXPECT_FALSE(moving->isRunning());
+    {
+        QSignalSpy done(s.page.get(), &InternetViewController::scanFinished);
+        s.page->checkOpenBrower();
+        EXPECT_TRUE(moving->isRunning());
+        ASSERT_TRUE(done.count() == 1 || done.wait(10000));
+    }
+    // Once the lists have slid in over it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !moving->isRunning(); }, 5000));
 
     ASSERT_EQ(s.page->browserArr().size(), 3);
     EXPECT_EQ(s.page->broSelectIndex(), 0);
