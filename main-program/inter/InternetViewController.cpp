@@ -441,8 +441,18 @@ void InternetViewController::cleanBrowerFiles(bool closeFirst)
                 for (const QString& n : RunningBrowsers::processNamesFor(*b))
                     if (!names.contains(n))
                         names << n;
-            for (pid_t pid : RunningBrowsers::close(pids, data.user().uid, names, timeout))
+            QList<pid_t> savedFirst;
+            for (pid_t pid : RunningBrowsers::close(pids, data.user().uid, names, timeout, &savedFirst))
                 left.insert(pid);
+            for (const BrowerObjPtr& b : browsers) {
+                const QList<pid_t> own = openByBrowser.value(b.get());
+                const bool saved = std::any_of(own.begin(), own.end(), [&](pid_t p) { return savedFirst.contains(p); });
+                const bool ended = std::none_of(own.begin(), own.end(), [&](pid_t p) { return left.contains(p); });
+                if (saved && ended)
+                    b->closeNote = QStringLiteral("%1 was ended with a termination signal once it had saved its open "
+                                                  "windows and tabs; its next start can restore them.")
+                                       .arg(b->name);
+            }
         }
         BrowerObjList attempted;
         for (const BrowerObjPtr& browser : browsers) {
@@ -512,9 +522,17 @@ void InternetViewController::showEndView(const BrowerObjList& attempted)
     else if (!notFound.isEmpty())
         title = anyCleaned ? tr("Some data was not found") : tr("Nothing was found to clean");
     ui->cleanEndTitle->setText(title);
-    ui->cleanEndNote->setText(attempted.isEmpty()                       ? tr("No browser data was selected to clean.")
-                              : failed.isEmpty() && notFound.isEmpty() ? tr("The selected browser data has been removed.")
-                                                                       : (failed + notFound).join('\n'));
+    // How each browser was closed, when it had to be ended from outside.
+    QStringList closed;
+    for (const BrowerObjPtr& browser : m_browserArr)
+        if (!browser->closeNote.isEmpty())
+            closed << std::exchange(browser->closeNote, QString());
+    ui->cleanEndNote->setText(
+        (QStringList{attempted.isEmpty()                       ? tr("No browser data was selected to clean.")
+                     : failed.isEmpty() && notFound.isEmpty() ? tr("The selected browser data has been removed.")
+                                                              : (failed + notFound).join('\n')}
+         + closed)
+            .join('\n'));
     ui->loadAnView->hide();
     ui->detailBGView->show();
     ui->cleanEndView->show();

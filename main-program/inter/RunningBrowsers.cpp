@@ -1,7 +1,9 @@
 #include "inter/RunningBrowsers.h"
 
+#include "platform/FileSystemUser.h"
 #include "platform/Log.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -9,7 +11,9 @@
 #include <QHash>
 
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -125,7 +129,7 @@ bool isRunning(pid_t pid, uid_t uid, const QStringList& names, const QString& pr
     return info && !info->zombie && info->realUid == uid && matches(*info, names);
 }
 
-QList<pid_t> close(const QList<pid_t>& pids, uid_t uid, const QStringList& names, int timeoutMs)
+QList<pid_t> close(const QList<pid_t>& pids, uid_t uid, const QStringList& names, int timeoutMs, QList<pid_t>* savedFirst)
 {
     struct Handle
     {
@@ -144,11 +148,32 @@ QList<pid_t> close(const QList<pid_t>& pids, uid_t uid, const QStringList& names
             ::close(fd);
             continue;
         }
-        if (pidfdSignal(fd, SIGTERM) != 0 && errno != ESRCH) {
-            platform::log(QStringLiteral("cannot ask process %1 to quit: %2").arg(pid).arg(qt_error_string(errno)));
-        }
         waiting.push_back({pid, fd});
     }
+
+    // Each Firefox's open windows and tabs are on disk before it is ended.
+    QList<SessionWait> sessions;
+    for (const Handle& h : waiting) {
+        const auto info = readProcess(QStringLiteral("/proc"), h.pid);
+        if (!info || !(info->command.startsWith(QLatin1String("firefox")) || info->exe.startsWith(QLatin1String("firefox"))))
+            continue;
+        const int fd = h.fd;
+        sessions.append({firefoxProfileOf(h.pid), [fd] {
+                             pollfd p{fd, POLLIN, 0};
+                             return ::poll(&p, 1, 0) > 0;
+                         }});
+        if (savedFirst)
+            savedFirst->append(h.pid);
+    }
+    if (!sessions.isEmpty()) {
+        const passwd* pw = ::getpwuid(uid);
+        platform::FileSystemUser as(uid, pw ? pw->pw_gid : gid_t(-1));
+        if (as.ok())
+            waitForFirefoxSessions(sessions, QDateTime::currentMSecsSinceEpoch());
+    }
+    for (const Handle& h : waiting)
+        if (pidfdSignal(h.fd, SIGTERM) != 0 && errno != ESRCH)
+            platform::log(QStringLiteral("cannot ask process %1 to quit: %2").arg(h.pid).arg(qt_error_string(errno)));
 
     QElapsedTimer clock;
     clock.start();
@@ -178,6 +203,75 @@ QList<pid_t> close(const QList<pid_t>& pids, uid_t uid, const QStringList& names
         platform::log(QStringLiteral("process %1 did not quit in time").arg(h.pid));
     }
     return running;
+}
+
+QString firefoxProfileOf(pid_t pid, const QString& procRoot)
+{
+    const QString fds = QStringLiteral("%1/%2/fd").arg(procRoot).arg(pid);
+    for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+        const QString target = QFile::symLinkTarget(fds + '/' + fd);
+        if (target.endsWith(QLatin1String("/.parentlock")))
+            return QFileInfo(target).path();
+    }
+    return {};
+}
+
+int firefoxSessionInterval(const QString& profile)
+{
+    int interval = 15000;
+    // user.js is read after prefs.js, and wins.
+    for (const char* name : {"prefs.js", "user.js"}) {
+        QFile file(QDir(profile).filePath(QString::fromLatin1(name)));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : file.read(4 << 20).split('\n')) {
+            const QByteArray t = line.trimmed();
+            if (!t.startsWith("user_pref(\"browser.sessionstore.interval\","))
+                continue;
+            bool ok = false;
+            const int value = t.mid(t.indexOf(',') + 1).replace(')', ' ').replace(';', ' ').trimmed().toInt(&ok);
+            if (ok)
+                interval = value;
+        }
+    }
+    // A value out of reason is not waited for.
+    return std::clamp(interval, 1000, 60000);
+}
+
+void waitForFirefoxSessions(const QList<SessionWait>& profiles, qint64 sinceMs)
+{
+    struct Waiting
+    {
+        QString file;
+        std::function<bool()> ended;
+        qint64 deadline;
+    };
+    std::vector<Waiting> waiting;
+    for (const SessionWait& p : profiles) {
+        if (p.profile.isEmpty())
+            continue;
+        // A whole interval from now, and time for the write itself.
+        const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + firefoxSessionInterval(p.profile) + 3000;
+        waiting.push_back({QDir(p.profile).filePath(QStringLiteral("sessionstore-backups/recovery.jsonlz4")), p.ended, deadline});
+    }
+    while (!waiting.empty()) {
+        std::vector<Waiting> still;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        for (const Waiting& w : waiting) {
+            struct stat st{};
+            const bool written = ::stat(QFile::encodeName(w.file).constData(), &st) == 0
+                                 && qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000 > sinceMs;
+            if (written)
+                platform::log(QStringLiteral("Firefox saved its session in %1").arg(w.file));
+            else if (now >= w.deadline)
+                platform::log(QStringLiteral("Firefox had nothing new to save in %1").arg(w.file));
+            else if (!(w.ended && w.ended()))
+                still.push_back(w);
+        }
+        waiting.swap(still);
+        if (!waiting.empty())
+            ::usleep(200 * 1000);
+    }
 }
 
 }  // namespace RunningBrowsers

@@ -730,6 +730,129 @@ TEST_F(RealFirefox, AProfileFirefoxMadeAndQuitIsCleanedOfEveryVisitAndStartsAgai
 
 namespace {
 
+qint64 mtimeMs(const QString& path)
+{
+    struct stat st{};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+TEST_F(RealFirefox, ARunningFirefoxIsEndedOnlyOnceItsLastTabsAreSavedAndTheyComeBack)
+{
+    ASSERT_EQ(runFirefox({"--screenshot", m_user.home + "/first.png", m_server.url("/first.html?q=QMARK-first")}), 0)
+        << m_firefoxLog.toStdString();
+    const QString profile = installedProfile(configRoot());
+    ASSERT_TRUE(QFileInfo(profile).isDir());
+    // Driven through its remote protocol, with the user's own settings (the
+    // protocol's usual ones would turn off restoring after an unclean end).
+    int port = 0;
+    ::close(listenOn(0, &port));
+    QFile userJs(profile + "/user.js");
+    ASSERT_TRUE(userJs.open(QIODevice::WriteOnly));
+    userJs.write(QStringLiteral("user_pref(\"marionette.port\", %1);\nuser_pref(\"remote.prefs.recommended\", false);\n")
+                     .arg(port).toUtf8());
+    userJs.close();
+    ASSERT_EQ(::chown(QFile::encodeName(userJs.fileName()).constData(), m_user.uid, m_user.gid), 0);
+    const auto drive = [&](QProcess& firefox, Marionette& m) {
+        startFirefox(firefox, {"--marionette", "-remote-allow-system-access"});
+        QString error;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            m.reset();
+            if (!m.connect(port, 60000))
+                return QStringLiteral("no connection");
+            error.clear();
+            m.send("WebDriver:NewSession", {{"capabilities", QJsonObject()}}, &error);
+            if (error.isEmpty() || !error.startsWith("no reply"))
+                break;
+            QThread::msleep(1000);
+        }
+        return error;
+    };
+
+    // Scanned before Firefox starts: it is closed by the clean.
+    const auto page = screen();
+    scan(*page);
+    const BrowerObjPtr row = firefoxRow(*page);
+    ASSERT_TRUE(row);
+
+    const QString recovery = profile + "/sessionstore-backups/recovery.jsonlz4";
+    QProcess firefox;
+    {
+        Marionette m;
+        ASSERT_EQ(drive(firefox, m), "");
+        QString error;
+        // A page, then its session saved: the next save is a whole interval
+        // away.
+        const qint64 before = mtimeMs(recovery);
+        m.send("WebDriver:Navigate", {{"url", m_server.url("/start.html?q=TMARK-start")}}, &error);
+        ASSERT_EQ(error, "");
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 30000 && mtimeMs(recovery) <= before)
+            QThread::msleep(100);
+        const qint64 saved = mtimeMs(recovery);
+        ASSERT_GT(saved, before);
+        // Two tabs opened, five seconds before the clean.
+        for (const char* page : {"/one.html?q=TMARK-one", "/two.html?q=TMARK-two"}) {
+            const QJsonValue tab = m.send("WebDriver:NewWindow", {{"type", "tab"}}, &error);
+            ASSERT_EQ(error, "");
+            m.send("WebDriver:SwitchToWindow", {{"handle", tab.toObject().value("handle").toString()}}, &error);
+            m.send("WebDriver:Navigate", {{"url", m_server.url(page)}}, &error);
+            ASSERT_EQ(error, "");
+        }
+        QThread::msleep(5000);
+        EXPECT_EQ(mtimeMs(recovery), saved) << "saved before the clean: the wait is not tried";
+    }
+    {
+        // Session unticked: the tabs are the user's to keep.
+        for (int i = 0; i < row->chrArr.size(); ++i)
+            if (row->chrArr[i]->name == "Session") {
+                page->rightTableView()->setClickedRow(i);
+                page->selectBrower(page->rightTableView());
+            }
+        clean(*page);
+        EXPECT_TRUE(page->cleanEndNote()->text().contains("Firefox ESR was ended with a termination signal once it had saved"))
+            << page->cleanEndNote()->text().toStdString();
+        EXPECT_EQ(categoryOf(row, "Browsing History")->outcome, BrowerObj::Outcome::Cleaned);
+    }
+    EXPECT_TRUE(RunningBrowsers::find(m_user.uid, {"firefox-esr"}).isEmpty());
+    // runuser, ours too, may outlive the Firefox it started.
+    if (!firefox.waitForFinished(10000)) {
+        firefox.kill();
+        firefox.waitForFinished(10000);
+    }
+
+    // Its next start brings back both tabs.
+    QProcess again;
+    Marionette m;
+    ASSERT_EQ(drive(again, m), "");
+    QString error;
+    m.send("Marionette:SetContext", {{"value", "chrome"}}, &error);
+    QString state;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 30000 && !(state.contains("TMARK-one") && state.contains("TMARK-two"))) {
+        state = m.send("WebDriver:ExecuteScript",
+                       {{"script", "const { SessionStore } = ChromeUtils.importESModule("
+                                   "'resource:///modules/sessionstore/SessionStore.sys.mjs');"
+                                   "return SessionStore.getBrowserState();"},
+                        {"args", QJsonArray()}},
+                       &error)
+                    .toObject()
+                    .value("value")
+                    .toString();
+        QThread::msleep(500);
+    }
+    EXPECT_TRUE(state.contains("TMARK-one") && state.contains("TMARK-two")) << error.toStdString() << state.left(2000).toStdString();
+    m.send("Marionette:Quit", {{"flags", QJsonArray{"eAttemptQuit"}}}, &error);
+    again.waitForFinished(60000);
+}
+
+namespace {
+
 // Every file below `folders` with its bytes.
 QMap<QString, QByteArray> snapshot(const QStringList& folders)
 {
