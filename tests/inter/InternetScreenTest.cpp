@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -233,6 +236,29 @@ TEST(InternetScreen, ACategoryThatFailedIsShownAsFailedAndNamedOnTheEndView)
     EXPECT_EQ(s.node("Google Chrome", "Cookies")->size, "0 Item");
     EXPECT_TRUE(s.page->cleanEndNote()->text().contains("Google Chrome – Browsing History: the database is in use"))
         << s.page->cleanEndNote()->text().toStdString();
+
+    // A file with the immutable flag, which not even its owner may remove.
+    Screen flagged({"Google Chrome"});
+    makeChrome(flagged.h, 2);
+    const QString visited = flagged.h.chromeDir() + "/Default/Visited Links";
+    QFile(visited).open(QIODevice::WriteOnly);
+    chownHome(flagged.h);
+    const int fd = ::open(QFile::encodeName(visited).constData(), O_RDONLY);
+    int flags = 0;
+    if (::geteuid() != 0 || fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0
+        || ::ioctl(fd, FS_IOC_SETFLAGS, &(flags |= FS_IMMUTABLE_FL)) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        GTEST_SKIP() << "the immutable flag needs root and a file system that keeps it";
+    }
+    flagged.scan();
+    flagged.clean();
+    flags &= ~FS_IMMUTABLE_FL;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    ::close(fd);
+    EXPECT_EQ(flagged.node("Google Chrome", "Browsing History")->outcome, BrowerObj::Outcome::Failed);
+    EXPECT_EQ(flagged.child<QLabel>("cleanEndTitle")->text(), "Some data could not be cleaned");
+    EXPECT_TRUE(QFileInfo::exists(visited));
 }
 
 TEST(InternetScreen, TheCloseDialogTellsItsDelegateOnlyOnClose)
