@@ -12,7 +12,10 @@
 
 #include <leveldb/db.h>
 #include <leveldb/env.h>
+#include <leveldb/helpers/memenv.h>
 #include <leveldb/write_batch.h>
+
+#include <sys/stat.h>
 
 #include <functional>
 #include <memory>
@@ -266,12 +269,43 @@ void sweepStore(const QString& path, bool remove, uid_t uid, gid_t gid, Sweep& s
 {
     if (!QFileInfo::exists(path + QLatin1String("/CURRENT")))
         return;
+    // Opening a store writes to it: a measure opens a copy held in memory,
+    // so the scan changes nothing and reads a store its browser holds.
+    std::unique_ptr<leveldb::Env> memory;
+    std::string opening = QFile::encodeName(path).toStdString();
+    if (!remove) {
+        memory.reset(leveldb::NewMemEnv(leveldb::Env::Default()));
+        opening = "/store";
+        bool copied = memory->CreateDir(opening).ok();
+        const auto names = BrowserData::getAllFileWithPath(path);
+        copied = copied && names.has_value();
+        for (const QString& name : names.value_or(QStringList())) {
+            const QString from = QDir(path).filePath(name);
+            struct stat st{};
+            if (name == QLatin1String("LOCK") || ::lstat(QFile::encodeName(from).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            QFile file(from);
+            leveldb::WritableFile* to = nullptr;
+            if (!copied || !file.open(QIODevice::ReadOnly)
+                || !memory->NewWritableFile(opening + '/' + name.toStdString(), &to).ok()) {
+                copied = false;
+                continue;
+            }
+            const QByteArray bytes = file.readAll();
+            copied = to->Append(leveldb::Slice(bytes.constData(), size_t(bytes.size()))).ok() && to->Close().ok();
+            delete to;
+        }
+        if (!copied) {
+            s.fail(QStringLiteral("%1 cannot be read").arg(path));
+            return;
+        }
+    }
     UserEnv env(uid, gid);
     leveldb::Options options;
-    options.env = &env;
+    options.env = memory ? memory.get() : static_cast<leveldb::Env*>(&env);
     options.create_if_missing = false;
     leveldb::DB* raw = nullptr;
-    const leveldb::Status opened = leveldb::DB::Open(options, QFile::encodeName(path).toStdString(), &raw);
+    const leveldb::Status opened = leveldb::DB::Open(options, opening, &raw);
     if (!opened.ok()) {
         s.fail(QStringLiteral("%1 cannot be opened: %2").arg(path, QString::fromStdString(opened.ToString())));
         return;

@@ -908,14 +908,35 @@ TEST(BrowserData, CookiesTakeWhatSitesStoredForThemselves)
     const auto chromeExtension = extensionKeys(chromeProfile);
     ASSERT_EQ(chromeExtension.size(), 9u);
 
+    const auto files = [](const QString& folder) {
+        QMap<QString, QByteArray> all;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            all.insert(file, TempTree::read(file));
+        }
+        return all;
+    };
     BrowserData data(h.user());
-    const auto chrome = browser("Google Chrome", "Google Chrome", data);
+    // Measured while the browser holds a store: read all the same, and
+    // nothing of the profile changes.
+    const auto chrome = [&] {
+        platform::FileSystemUser as(testUid(), testGid());
+        leveldb::DB* held = nullptr;
+        EXPECT_TRUE(leveldb::DB::Open(leveldb::Options(), (chromeProfile + "/Local Storage/leveldb").toStdString(), &held).ok());
+        const auto before = files(chromeProfile);
+        const auto measured = browser("Google Chrome", "Google Chrome", data);
+        EXPECT_TRUE(files(chromeProfile) == before);
+        delete held;
+        return measured;
+    }();
     const auto opera = browser("Opera", "Opera", data);
     const auto firefox = browser("Firefox ESR", "Firefox", data);
     // Chrome's row counts each site with stored data beside the cookies (the
     // extension is not one); Opera's and Firefox's sizes hold what goes.
     const qint64 cookies = scalar(chromeProfile + "/Network/Cookies", "SELECT count(*) FROM cookies");
-    EXPECT_EQ(categoryOf(chrome, "Cookies")->size, BrowserData::countText(cookies + 2));
+    EXPECT_EQ(categoryOf(chrome, "Cookies")->size, BrowserData::countText(cookies + 2))
+        << categoryOf(chrome, "Cookies")->failReason.toStdString();
     const int64_t operaSize = BrowserData::fileSizeWithPath(h.operaDir() + "/Cookies");
     const QString operaText = categoryOf(opera, "Cookies")->size;
     EXPECT_NE(operaText, BrowserData::sizeText(operaSize + BrowserData::fileSizeWithPath(h.operaDir() + "/IndexedDB")));
