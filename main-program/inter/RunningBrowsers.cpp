@@ -157,8 +157,11 @@ QList<pid_t> close(const QList<pid_t>& pids, uid_t uid, const QStringList& names
         const auto info = readProcess(QStringLiteral("/proc"), h.pid);
         if (!info || !(info->command.startsWith(QLatin1String("firefox")) || info->exe.startsWith(QLatin1String("firefox"))))
             continue;
+        const QString profile = firefoxProfileOf(h.pid);
+        if (profile.isEmpty())
+            continue;
         const int fd = h.fd;
-        sessions.append({firefoxProfileOf(h.pid), [fd] {
+        sessions.append({profile, [fd] {
                              pollfd p{fd, POLLIN, 0};
                              return ::poll(&p, 1, 0) > 0;
                          }});
