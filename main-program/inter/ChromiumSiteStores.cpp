@@ -28,11 +28,12 @@ namespace ChromiumSiteStores {
 
 namespace {
 
-// Schemes whose storage is the browser's or an extension's own.
-bool keptScheme(const QString& scheme)
+// Schemes of web sites' origins. Everything else (extensions, the
+// browser's own pages, anything not recognised) is kept.
+bool siteScheme(const QString& scheme)
 {
-    return scheme == QLatin1String("chrome-extension") || scheme == QLatin1String("chrome")
-           || scheme == QLatin1String("chrome-untrusted") || scheme == QLatin1String("devtools");
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("file")
+           || scheme == QLatin1String("ftp");
 }
 
 // "scheme://host[:port]" of an origin, a URL or a storage key
@@ -73,7 +74,7 @@ QString originOfFolder(const QString& name)
     return origin;
 }
 
-bool isSite(const QString& origin) { return !origin.isEmpty() && !keptScheme(schemeOf(origin)); }
+bool isSite(const QString& origin) { return siteScheme(schemeOf(origin)); }
 
 // leveldb compacts on a thread of its own: that thread takes the user's
 // file-system rights too, so every file it writes in the profile is the
@@ -435,12 +436,6 @@ void sweepBuckets(const QString& folder, bool remove, Sweep& s)
 }
 
 }  // namespace
-
-bool isExtension(const QString& originOrFolder)
-{
-    return originOrFolder.startsWith(QLatin1String("chrome-extension://"))
-           || originOrFolder.startsWith(QLatin1String("chrome-extension_"));
-}
 
 Sweep sweep(const QString& profile, bool remove, uid_t uid, gid_t gid)
 {

@@ -6,10 +6,11 @@
 
 #include <cstdint>
 
-// What web sites stored for themselves in a Chromium-based profile (local and
-// session storage, IndexedDB, service workers, file systems, storage
-// buckets), told apart from what the browser's extensions keep in the same
-// stores: an extension's storage is its own data (a vault, notes) and stays.
+// What web sites (http, https, file and ftp origins) stored for themselves in
+// a Chromium-based profile (local and session storage, IndexedDB, service
+// workers, file systems, storage buckets), told apart from what the browser's
+// extensions and its own pages keep in the same stores: an extension's
+// storage is its own data (a vault, notes) and stays.
 // The leveldb stores are keyed by origin; their site keys are deleted and the
 // store compacted, so no deleted value stays readable in its files.
 //
@@ -32,9 +33,6 @@ struct Sweep
         ok = false;
     }
 };
-
-// Whether an origin, or a folder name made from one, is an extension's.
-bool isExtension(const QString& originOrFolder);
 
 // Measures (`remove` false) or removes what sites stored in `profile`, as
 // `uid`/`gid` (the owner of what leveldb writes).

@@ -774,7 +774,8 @@ void makeChromiumSiteData(const QString& profile, const std::string& mark)
     putLevelDb(profile + "/Local Storage/leveldb",
                {{"VERSION", "1"}, {"META:" + site, "m"}, {"METAACCESS:" + site, "a"},
                 {nul(("_" + site).c_str(), "\x01lskey"), "\x01" + mark + "-local"},
-                {"META:" + kExt, "m"}, {nul(("_" + kExt).c_str(), "\x01vault"), "\x01EMARK-local"}});
+                {"META:" + kExt, "m"}, {nul(("_" + kExt).c_str(), "\x01vault"), "\x01EMARK-local"},
+                {nul("_chrome://new-tab-page", "\x01layout"), "\x01browser's own"}});
     putLevelDb(profile + "/Session Storage",
                {{"version", "1"}, {"next-map-id", "3"},
                 {"namespace-0123456789abcdef0123456789abcdef0123-" + site + "/", "1"},
@@ -797,6 +798,7 @@ void makeChromiumSiteData(const QString& profile, const std::string& mark)
     write(profile + "/IndexedDB/https_other.example_0.indexeddb.blob/1/00/1", "blob" + QByteArray::fromStdString(mark));
     write(profile + "/IndexedDB/chrome-extension_abcdefghijklmnopabcdefghijklmnop_0.indexeddb.leveldb/000003.log",
           "EMARK-idb");
+    write(profile + "/IndexedDB/chrome_new-tab-page_0.indexeddb.leveldb/000003.log", "browser's own");
     QDir().mkpath(profile + "/WebStorage");
     exec(profile + "/WebStorage/QuotaManager",
          QStringLiteral("CREATE TABLE buckets(id INTEGER PRIMARY KEY, storage_key TEXT NOT NULL, host TEXT, type INTEGER,"
@@ -984,7 +986,9 @@ TEST(BrowserData, CookiesTakeWhatSitesStoredForThemselves)
         EXPECT_FALSE(QFileInfo::exists(profile + "/File System/000"));
         EXPECT_EQ(TempTree::read(profile + "/IndexedDB/chrome-extension_abcdefghijklmnopabcdefghijklmnop_0.indexeddb.leveldb/000003.log"),
                   "EMARK-idb");
-        EXPECT_EQ(QDir(profile + "/IndexedDB").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 1);
+        // The browser's own pages' storage stays too.
+        EXPECT_EQ(QDir(profile + "/IndexedDB").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 2);
+        EXPECT_EQ(readLevelDb(profile + "/Local Storage/leveldb").count(nul("_chrome://new-tab-page", "\x01layout")), 1u);
         EXPECT_EQ(text(profile + "/WebStorage/QuotaManager", "SELECT group_concat(id) FROM buckets"), "1");
         EXPECT_EQ(TempTree::read(profile + "/WebStorage/1/CacheStorage/index.txt"), "EMARK-cache");
         EXPECT_FALSE(QFileInfo::exists(profile + "/WebStorage/2"));
