@@ -1023,6 +1023,8 @@ TEST(BrowserData, ChromiumHistoryTakesEveryFileThatKeepsVisitedAddresses)
     // Chrome's other profile is not this row's.
     makeChromiumVisitFiles(h.chromeDir() + "/Profile 1", h.chromeDir() + "/Profile 1", "QMARK-profile1");
     chownHome(h);
+    for (const QString& profile : {chromeProfile, h.operaDir()})
+        ::chmod(QFile::encodeName(profile + "/Preferences").constData(), 0600);
     const QString otherTopSites = dump(h.chromeDir() + "/Profile 1/Top Sites");
 
     BrowserData data(h.user());
@@ -1052,6 +1054,7 @@ TEST(BrowserData, ChromiumHistoryTakesEveryFileThatKeepsVisitedAddresses)
         struct stat st{};
         ASSERT_EQ(::stat(QFile::encodeName(profile + "/Preferences").constData(), &st), 0);
         EXPECT_EQ(st.st_uid, testUid());
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
         // The download records are Download History's.
         EXPECT_TRUE(TempTree::read(profile + "/shared_proto_db/000003.log").contains(mark));
         untickAllBut(b, {"Download History"});
