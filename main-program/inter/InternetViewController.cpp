@@ -441,8 +441,14 @@ void InternetViewController::cleanBrowerFiles(bool closeFirst)
                 for (const QString& n : RunningBrowsers::processNamesFor(*b))
                     if (!names.contains(n))
                         names << n;
+            // A session about to be cleaned is not waited for.
+            QList<pid_t> sessionGoes;
+            for (const BrowerObjPtr& b : browsers)
+                for (const BrowerObjPtr& c : b->chrArr)
+                    if (b->isSelect != 0 && c->isSelect != 0 && c->name == QLatin1String("Session"))
+                        sessionGoes += openByBrowser.value(b.get());
             QList<pid_t> savedFirst;
-            for (pid_t pid : RunningBrowsers::close(pids, data.user().uid, names, timeout, &savedFirst))
+            for (pid_t pid : RunningBrowsers::close(pids, data.user().uid, names, timeout, &savedFirst, sessionGoes))
                 left.insert(pid);
             for (const BrowerObjPtr& b : browsers) {
                 const QList<pid_t> own = openByBrowser.value(b.get());

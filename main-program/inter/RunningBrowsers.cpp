@@ -129,7 +129,8 @@ bool isRunning(pid_t pid, uid_t uid, const QStringList& names, const QString& pr
     return info && !info->zombie && info->realUid == uid && matches(*info, names);
 }
 
-QList<pid_t> close(const QList<pid_t>& pids, uid_t uid, const QStringList& names, int timeoutMs, QList<pid_t>* savedFirst)
+QList<pid_t> close(const QList<pid_t>& pids, uid_t uid, const QStringList& names, int timeoutMs, QList<pid_t>* savedFirst,
+                   const QList<pid_t>& sessionGoes)
 {
     struct Handle
     {
@@ -154,6 +155,8 @@ QList<pid_t> close(const QList<pid_t>& pids, uid_t uid, const QStringList& names
     // Each Firefox's open windows and tabs are on disk before it is ended.
     QList<SessionWait> sessions;
     for (const Handle& h : waiting) {
+        if (sessionGoes.contains(h.pid))
+            continue;
         const auto info = readProcess(QStringLiteral("/proc"), h.pid);
         if (!info || !(info->command.startsWith(QLatin1String("firefox")) || info->exe.startsWith(QLatin1String("firefox"))))
             continue;
@@ -247,33 +250,51 @@ void waitForFirefoxSessions(const QList<SessionWait>& profiles, qint64 sinceMs)
     {
         QString file;
         std::function<bool()> ended;
-        qint64 deadline;
+        qint64 interval;
+        qint64 mtime = 0;
+        qint64 size = -1;
+        // The last change seen: the request to close, or a write after it.
+        qint64 lastChange = 0;
     };
     std::vector<Waiting> waiting;
     for (const SessionWait& p : profiles) {
         if (p.profile.isEmpty())
             continue;
-        // A whole interval from now, and time for the write itself.
-        const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + firefoxSessionInterval(p.profile) + 3000;
-        waiting.push_back({QDir(p.profile).filePath(QStringLiteral("sessionstore-backups/recovery.jsonlz4")), p.ended, deadline});
+        waiting.push_back({QDir(p.profile).filePath(QStringLiteral("sessionstore-backups/recovery.jsonlz4")), p.ended,
+                           firefoxSessionInterval(p.profile)});
     }
+    // A page that keeps changing keeps Firefox writing: not waited for forever.
+    const qint64 start = QDateTime::currentMSecsSinceEpoch();
     while (!waiting.empty()) {
         std::vector<Waiting> still;
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        for (const Waiting& w : waiting) {
+        for (Waiting w : waiting) {
             struct stat st{};
-            const bool written = ::stat(QFile::encodeName(w.file).constData(), &st) == 0
-                                 && qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000 > sinceMs;
-            if (written)
-                platform::log(QStringLiteral("Firefox saved its session in %1").arg(w.file));
-            else if (now >= w.deadline)
-                platform::log(QStringLiteral("Firefox had nothing new to save in %1").arg(w.file));
+            const bool seen = ::stat(QFile::encodeName(w.file).constData(), &st) == 0;
+            const qint64 mtime = seen ? qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000 : 0;
+            const qint64 size = seen ? qint64(st.st_size) : -1;
+            if (w.lastChange == 0)
+                w.lastChange = std::max(sinceMs, mtime);
+            if (mtime != w.mtime || size != w.size) {
+                if (w.mtime != 0 || w.size != -1)
+                    w.lastChange = now;
+                w.mtime = mtime;
+                w.size = size;
+            }
+            // What changed before a write reaches the file with the next
+            // one, at most an interval later: a whole interval with no write
+            // means nothing is left to write. Time is given for the write.
+            const bool settled = now - w.lastChange >= w.interval + 3000;
+            if (settled)
+                platform::log(QStringLiteral("Firefox's session is written in %1").arg(w.file));
+            else if (now - start >= 4 * w.interval + 3000)
+                platform::log(QStringLiteral("Firefox's session in %1 kept changing").arg(w.file));
             else if (!(w.ended && w.ended()))
                 still.push_back(w);
         }
         waiting.swap(still);
         if (!waiting.empty())
-            ::usleep(200 * 1000);
+            ::usleep(100 * 1000);
     }
 }
 

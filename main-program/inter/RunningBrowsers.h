@@ -30,10 +30,11 @@ bool isRunning(pid_t pid, uid_t uid, const QStringList& names, const QString& pr
 // Asks each of `pids` to quit (SIGTERM through a process handle, so a number
 // reused by another process is never signalled) and waits up to `timeoutMs`
 // for them to exit. A process that is no longer the user's browser is left
-// alone. A Firefox is signalled only once its session is on disk (below);
-// those are listed in `savedFirst`. Returns those still running.
+// alone. A Firefox is signalled only once its session is on disk (below),
+// unless it is one of `sessionGoes` (its session is about to be cleaned);
+// those waited for are listed in `savedFirst`. Returns those still running.
 QList<pid_t> close(const QList<pid_t>& pids, uid_t uid, const QStringList& names, int timeoutMs,
-                   QList<pid_t>* savedFirst = nullptr);
+                   QList<pid_t>* savedFirst = nullptr, const QList<pid_t>& sessionGoes = {});
 
 // The profile folder a running Firefox holds locked (through its open
 // `.parentlock`); empty when none is seen.
@@ -43,9 +44,10 @@ QString firefoxProfileOf(pid_t pid, const QString& procRoot = QStringLiteral("/p
 // and a termination signal ends it without writing its session. It writes
 // its open windows and tabs to `sessionstore-backups/recovery.jsonlz4` at
 // most `intervalMs` after they change, and its next start restores them
-// from there. Waits until each profile's file was written after `since`, or
-// until a whole interval has passed with nothing written (nothing had
-// changed), or until `ended` says its browser is gone. Run with the user's
+// from there. Waits until a whole interval (and time for a write) has passed
+// since the request to close at `since` or since its last write, so nothing
+// changed is left unwritten; or until `ended` says its browser is gone; or,
+// for pages that never stop changing, four intervals. Run with the user's
 // file-system rights.
 struct SessionWait
 {
