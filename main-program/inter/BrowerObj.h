@@ -45,6 +45,10 @@ public:
     // (Firefox keeps one profile per installation); empty when unknown.
     QString installDir;
 
+    // Browser only: how its last close went, when it had to be ended from
+    // outside; told once on the end view.
+    QString closeNote;
+
     Outcome outcome = Outcome::Measured;
     // Why the last measure or clean failed, for the end view and the log.
     QString failReason;

@@ -1,7 +1,9 @@
 #include "inter/BrowserData.h"
 
 #include "Comm/CommUti.h"
+#include "inter/ChromiumSiteStores.h"
 #include "inter/FirefoxProfile.h"
+#include "inter/JsonSpan.h"
 #include "inter/ProfileLock.h"
 #include "inter/RunningBrowsers.h"
 #include "inter/ToGetDB.h"
@@ -17,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSaveFile>
 
 #include <sys/stat.h>
 
@@ -45,6 +48,8 @@ const QStringList kCompanions{QStringLiteral("-wal"), QStringLiteral("-shm"), QS
 // Firefox's files, inside its profile.
 const QStringList kFirefoxCookieFiles{QStringLiteral("cookies.sqlite")};
 const QStringList kFirefoxLoginFiles{QStringLiteral("logins.json"), QStringLiteral("logins-backup.json")};
+const QStringList kFirefoxCacheEntries{QStringLiteral("cache2"), QStringLiteral("startupCache"), QStringLiteral("thumbnails"),
+                                       QStringLiteral("OfflineCache"), QStringLiteral("shader-cache")};
 const QStringList kFirefoxSessionFiles{QStringLiteral("sessionstore.jsonlz4"), QStringLiteral("sessionstore-backups"),
                                        QStringLiteral("sessionstore.js")};
 
@@ -200,13 +205,91 @@ QStringList BrowserData::chromiumSiteData(const QString& path)
     return folders;
 }
 
-qint64 BrowserData::siteDataEntries(const QStringList& folders)
+QString BrowserData::profileOf(const QString& path)
 {
-    qint64 n = 0;
-    for (const QString& folder : folders)
-        if (const auto names = getAllFileWithPath(folder))
-            n += names->size();
-    return n;
+    return path.isEmpty() ? QString() : QFileInfo(path).path();
+}
+
+BrowserData::Result BrowserData::forgetFirefoxOrigins(const QString& profile, const QStringList& removed) const
+{
+    // The storage index lists each origin with its last access, by area (the
+    // "persistent" one is the folder "permanent"); its folder name is the
+    // origin (and its attributes) with ':' and '/' as '+'.
+    const QString storage = QDir(profile).filePath(QStringLiteral("storage"));
+    QStringList folders;
+    for (const QString& path : removed)
+        if (path.startsWith(storage + '/'))
+            folders << QDir(storage).relativeFilePath(path);
+    Result r;
+    const QString db = QDir(profile).filePath(QStringLiteral("storage.sqlite"));
+    if (folders.isEmpty() || !exists(db))
+        return r;
+    const DbResult d = ToGetDB::run(
+        db,
+        {{{QStringLiteral("origin"), QStringLiteral("repository")},
+          QStringLiteral("DELETE FROM origin WHERE (SELECT CASE name WHEN 'persistent' THEN 'permanent' ELSE name END "
+                         "FROM repository WHERE id = repository_id) || '/' || "
+                         "replace(replace(origin || coalesce(suffix, ''), ':', '+'), '/', '+') IN (SELECT v FROM temp.gone)")},
+         // The index is read again from the folders at the next start.
+         {{QStringLiteral("cache")}, QStringLiteral("UPDATE cache SET valid = 0")}},
+        {{QStringLiteral("gone"), folders}});
+    if (!d.ok)
+        r.fail(d.error);
+    return r;
+}
+
+QString BrowserData::chromiumPreferences(const QString& path)
+{
+    return path.isEmpty() ? QString() : QDir(profileOf(path)).filePath(QStringLiteral("Preferences"));
+}
+
+BrowserData::Result BrowserData::forgetSiteEngagement(const QString& path) const
+{
+    Result r;
+    const QString prefs = chromiumPreferences(path);
+    struct stat st{};
+    if (prefs.isEmpty() || ::lstat(QFile::encodeName(prefs).constData(), &st) != 0)
+        return r;
+    const QString shown = QDir(m_user.home).relativeFilePath(prefs);
+    if (!S_ISREG(st.st_mode)) {
+        r.fail(QStringLiteral("%1 is not a file").arg(shown));
+        return r;
+    }
+    QFile in(prefs);
+    if (!in.open(QIODevice::ReadOnly)) {
+        r.fail(QStringLiteral("%1 cannot be read").arg(shown));
+        return r;
+    }
+    const QByteArray before = in.readAll();
+    in.close();
+    // How much each visited site was used, and played media, by address.
+    const QStringList exceptions{QStringLiteral("profile"), QStringLiteral("content_settings"), QStringLiteral("exceptions")};
+    int entries = 0;
+    const auto after = JsonSpan::emptyObjects(
+        before, {exceptions + QStringList{QStringLiteral("site_engagement")}, exceptions + QStringList{QStringLiteral("media_engagement")}},
+        &entries);
+    if (!after) {
+        r.fail(QStringLiteral("%1 cannot be read").arg(shown));
+        return r;
+    }
+    if (entries == 0)
+        return r;
+    r.found = true;
+    QSaveFile out(prefs);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly) || out.write(*after) != after->size() || !out.commit())
+        r.fail(QStringLiteral("%1 cannot be written").arg(shown));
+    return r;
+}
+
+BrowserData::Result BrowserData::removeSiteData(const QString& path) const
+{
+    Result r;
+    const ChromiumSiteStores::Sweep sites = ChromiumSiteStores::sweep(profileOf(path), true, m_user.uid, m_user.gid);
+    r.found = !sites.origins.isEmpty();
+    if (!sites.ok)
+        r.fail(sites.error);
+    return r;
 }
 
 QStringList BrowserData::chromiumVisitDatabases(const QString& path, bool userDataAbove)
@@ -320,6 +403,24 @@ QString BrowserData::firefoxProfileFor(const BrowerObj& category) const
     return profile;
 }
 
+QStringList BrowserData::firefoxCacheEntries(const BrowerObj& category) const
+{
+    const QString profile = getDefaultWithPath(firefoxRootFor(category), installDirOf(category));
+    const QString cache = firefoxProfileFor(category);
+    QStringList entries;
+    // Everything in the profile's cache folder is cache (page thumbnails and
+    // the startup cache too), but never the profile itself.
+    if (!cache.isEmpty() && QDir::cleanPath(cache) != QDir::cleanPath(profile))
+        if (const auto names = getAllFileWithPath(cache))
+            entries = inFolder(cache, *names);
+    // A profile kept outside the usual folders holds its caches itself.
+    if (!profile.isEmpty())
+        for (const QString& entry : inFolder(profile, kFirefoxCacheEntries))
+            if (exists(entry))
+                entries << entry;
+    return entries;
+}
+
 QStringList BrowserData::targetsOf(const BrowerObj& category) const
 {
     if (kindOf(category) == kFirefox) {
@@ -333,7 +434,8 @@ QStringList BrowserData::targetsOf(const BrowerObj& category) const
     if (category.name == kCookies)
         return cookieDatabases(p) + chromiumSiteData(p);
     if (category.name == kHistory)
-        return QStringList{p} + chromiumVisitDatabases(p, kindOf(category) == kChrome) + chromiumVisitFiles(p);
+        return QStringList{p} + chromiumVisitDatabases(p, kindOf(category) == kChrome) + chromiumVisitFiles(p)
+               + QStringList{chromiumPreferences(p)};
     if (category.name == kDownloads)
         return {p, QFileInfo(p).dir().filePath(QStringLiteral("shared_proto_db"))};
     return {p};
@@ -420,8 +522,11 @@ QString BrowserData::getGoogleFileSizeWithBrower(BrowerObj& category)
         qint64 total = 0;
         for (const QString& db : cookieDatabases(p))
             total += counted(m_db.getGoogleCookiesItems(db));
-        // And what the sites stored for themselves.
-        text = countText(total + siteDataEntries(chromiumSiteData(p)));
+        // And the sites that stored data for themselves; extensions' stays.
+        const ChromiumSiteStores::Sweep sites = ChromiumSiteStores::sweep(profileOf(p), false, m_user.uid, m_user.gid);
+        if (!sites.ok)
+            r.fail(sites.error);
+        text = countText(total + sites.origins.size());
     } else {
         text = sizeText(fileSizeWithPath(p));
     }
@@ -438,9 +543,12 @@ QString BrowserData::getOpearSizeWithBrower(BrowerObj& category)
         int64_t total = 0;
         for (const QString& db : cookieDatabases(pathOf(category)))
             total += sizeWithCompanions(db);
-        for (const QString& folder : chromiumSiteData(pathOf(category)))
-            total += fileSizeWithPath(folder);
-        return finishMeasure(category, sizeText(total), {});
+        const ChromiumSiteStores::Sweep sites =
+            ChromiumSiteStores::sweep(profileOf(pathOf(category)), false, m_user.uid, m_user.gid);
+        Result r;
+        if (!sites.ok)
+            r.fail(sites.error);
+        return finishMeasure(category, sizeText(total + sites.bytes), r);
     }
     if (category.name == kCaches)
         return finishMeasure(category, sizeText(fileSizeWithPath(pathOf(category))), {});
@@ -465,7 +573,7 @@ QString BrowserData::getFirefoxSizeWithBrower(BrowerObj& category)
     QString text;
     if (n == kCaches) {
         int64_t total = 0;
-        for (const QString& entry : entriesContaining(f, QStringLiteral("cache"), Qt::CaseSensitive))
+        for (const QString& entry : firefoxCacheEntries(category))
             total += fileSizeWithPath(entry);
         text = sizeText(total);
     } else if (n == kCookies) {
@@ -530,10 +638,11 @@ BrowserData::Result BrowserData::googleClean(BrowerObj& category)
         for (const QString& db : chromiumVisitDatabases(p, kindOf(category) == kChrome))
             ran(m_db.toEmptyTablesWith(db));
         r.merge(removeAll(chromiumVisitFiles(p)));
+        r.merge(forgetSiteEngagement(p));
     } else if (category.name == kCookies) {
         for (const QString& db : cookieDatabases(p))
             ran(m_db.toDeleteGoogleCookiesWith(db));
-        r.merge(removeAll(chromiumSiteData(p)));
+        r.merge(removeSiteData(p));
     } else {
         r = removeAll({p});
     }
@@ -545,8 +654,11 @@ BrowserData::Result BrowserData::operaClean(BrowerObj& category)
     if (category.name == kSession || category.name == kPassword || category.name == kDownloads
         || category.name == kHistory)
         return googleClean(category);
-    if (category.name == kCookies)
-        return removeAll(cookieDatabases(pathOf(category)) + chromiumSiteData(pathOf(category)));
+    if (category.name == kCookies) {
+        Result r = removeAll(cookieDatabases(pathOf(category)));
+        r.merge(removeSiteData(pathOf(category)));
+        return r;
+    }
     if (category.name == kCaches)
         return removeAll({pathOf(category)});
     return {};
@@ -563,9 +675,16 @@ BrowserData::Result BrowserData::firefoxClean(BrowerObj& category)
     const QString& n = category.name;
     const QString places = QDir(f).filePath(QStringLiteral("places.sqlite"));
     if (n == kCaches) {
-        r = removeAll(entriesContaining(f, QStringLiteral("cache"), Qt::CaseSensitive));
+        r = removeAll(firefoxCacheEntries(category));
+        // Done only when the cache folder is empty.
+        const auto left = getAllFileWithPath(f);
+        if (r.ok && left && !left->isEmpty())
+            r.fail(QStringLiteral("%1 still holds %2").arg(QDir(m_user.home).relativeFilePath(f), left->first()));
     } else if (n == kCookies) {
-        r = removeAll(inFolder(f, kFirefoxCookieFiles) + firefoxSiteData(f));
+        const QStringList sites = firefoxSiteData(f);
+        r = removeAll(inFolder(f, kFirefoxCookieFiles) + sites);
+        if (r.ok)
+            r.merge(forgetFirefoxOrigins(f, sites));
     } else if (n == kSession) {
         r = removeAll(inFolder(f, kFirefoxSessionFiles));
     } else if (n == kPassword) {

@@ -126,8 +126,18 @@ private:
     // Firefox: the sites' own storage in `profile` (local storage, IndexedDB,
     // the old web storage database); the browser's and extensions' stay.
     static QStringList firefoxSiteData(const QString& profile);
-    // Chromium-based browsers: entries of the site-data folders, counted.
-    static qint64 siteDataEntries(const QStringList& folders);
+    // Firefox: the storage index's rows of the origins whose folders were
+    // `removed`.
+    Result forgetFirefoxOrigins(const QString& profile, const QStringList& removed) const;
+    // Chromium-based browsers: the settings file beside the database `path`,
+    // and the visited sites' engagement entries taken out of it.
+    static QString chromiumPreferences(const QString& path);
+    Result forgetSiteEngagement(const QString& path) const;
+    // Chromium-based browsers: the profile folder of the database `path`.
+    static QString profileOf(const QString& path);
+    // Chromium-based browsers: what sites stored for themselves beside the
+    // cookie database `path`, removed; the extensions' own data stays.
+    Result removeSiteData(const QString& path) const;
     // Entries of `folder` whose names contain `part`, as full paths.
     static QStringList entriesContaining(const QString& folder, const QString& part, Qt::CaseSensitivity cs);
     Result removeAll(const QStringList& paths) const;
@@ -142,6 +152,9 @@ private:
     QString firefoxProfileFor(const BrowerObj& category) const;
     QString firefoxRootFor(const BrowerObj& category) const;
     static QString installDirOf(const BrowerObj& category);
+    // Firefox: every entry of the profile's cache folder, and the caches a
+    // profile keeps in itself.
+    QStringList firefoxCacheEntries(const BrowerObj& category) const;
     bool browserHoldsProfile(const BrowerObj& category) const;
     // The profile folders and paths a category works in.
     QStringList targetsOf(const BrowerObj& category) const;

@@ -66,6 +66,8 @@ QVariant BrowserListModel::data(const QModelIndex& index, int role) const
         return QVariant(QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(text.toHtmlEscaped()));
     };
     if (node->isBrowser()) {
+        if (node->chrArr.isEmpty() && !node->failReason.isEmpty())
+            return plain(node->failReason);
         for (const BrowerObjPtr& category : node->chrArr)
             if (category->outcome == BrowerObj::Outcome::NoProfile)
                 return plain(category->failReason);

@@ -57,6 +57,15 @@ void getSubArrWithKey(const QString& key, const BrowerObjPtr& browser, const QVa
                       BrowserData& data)
 {
     const QVariantMap categories = eraserHistory.value(key).toMap();
+    if (categories.isEmpty()) {
+        // Nothing to clean, so nothing to tick: the row says why.
+        browser->isSelect = 0;
+        browser->failReason = eraserHistory.isEmpty()        ? QStringLiteral("its browser table cannot be read")
+                              : !eraserHistory.contains(key) ? QStringLiteral("the browser table has no entry for it")
+                                                             : QStringLiteral("the browser table lists nothing for it");
+        platform::log(QStringLiteral("%1 cannot be cleaned: %2").arg(browser->name, browser->failReason));
+        return;
+    }
     for (auto it = categories.cbegin(); it != categories.cend(); ++it) {
         auto category = std::make_shared<BrowerObj>();
         category->parObj = browser.get();
@@ -232,6 +241,11 @@ void attachIcons(const BrowerObjList& browsers)
 
 void selectBrower(BrowerObj& node)
 {
+    // A browser with no categories cannot be cleaned: it is never ticked.
+    if (node.isBrowser() && node.chrArr.isEmpty()) {
+        node.isSelect = 0;
+        return;
+    }
     const int tick = node.isSelect == 1 ? 0 : 1;
     node.isSelect = tick;
     if (node.isBrowser()) {
@@ -250,7 +264,9 @@ bool anyBrowserTicked(const BrowerObjList& browsers)
 {
     for (const BrowerObjPtr& browser : browsers)
         if (browser->isSelect != 0)
-            return true;
+            for (const BrowerObjPtr& category : browser->chrArr)
+                if (category->isSelect != 0)
+                    return true;
     return false;
 }
 

@@ -64,7 +64,8 @@ BrowerObjList browserRows(const QList<InstalledApp>& apps);
 // The nodes for `apps` as `browserRows` gives them, each with its categories
 // measured by `data`, all ticked.
 BrowerObjList build(const QList<InstalledApp>& apps, const QVariantMap& eraserHistory, BrowserData& data);
-// Fills a browser's categories from the dictionary under `key`.
+// Fills a browser's categories from the dictionary under `key`. Without
+// any (no table, no entry), the browser is unticked with the reason.
 void getSubArrWithKey(const QString& key, const BrowerObjPtr& browser, const QVariantMap& eraserHistory,
                       BrowserData& data);
 
@@ -77,7 +78,7 @@ void attachIcons(const BrowerObjList& browsers);
 // follow it; a category's browser becomes 1, 2 or 0 as all, some or none of
 // its categories are ticked.
 void selectBrower(BrowerObj& node);
-// Whether Clean may be pressed: some browser is ticked at all.
+// Whether Clean may be pressed: some category of a ticked browser is ticked.
 bool anyBrowserTicked(const BrowerObjList& browsers);
 
 }  // namespace BrowserTree

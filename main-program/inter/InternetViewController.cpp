@@ -4,6 +4,7 @@
 #include "Comm/FontCache.h"
 #include "PopWindow/FocusReturn.h"
 #include "PopWindow/PanelController.h"
+#include "ProgressView/ActivityAnimation.h"
 #include "ToolCon/AccessibleKit.h"
 #include "ToolCon/ButtonSetUp.h"
 #include "ToolCon/TCImageButton.h"
@@ -79,7 +80,8 @@ InternetViewController::InternetViewController(Environment environment, QWidget*
     setUpButtons();
     setUpLists();
     ui->scanIconLabel->setPixmap(platform::imageNamed(QStringLiteral("ic_internet"), QSize(64, 64), devicePixelRatioF()));
-    ui->loadImageView->setPixmap(platform::imageNamed(QStringLiteral("step_loading"), QSize(32, 32), devicePixelRatioF()));
+    // Moves while a scan, a clean or the wait for browsers to close runs.
+    ActivityAnimation::attach(ui->loadImageView);
     ui->scanTitleLabel->setFont(FontCache::regularFont(18));
     ui->cleanEndTitle->setFont(FontCache::regularFont(18));
     for (QLabel* label : {ui->scanNoteLabel, ui->loadTextLabel, ui->cleanEndNote, ui->nameLabel})
@@ -189,7 +191,10 @@ void InternetViewController::willDisplayText(BrowerImageAndTextCell* cell, const
         cell->setImage(node ? node->iconImage : QIcon());
         cell->setTitle(node ? QString(node->name).replace(QStringLiteral(".app"), QStringLiteral(" ")) : QString(), 160,
                        false, false);
-        cell->setNote(node && BrowserListModel::noProfile(*node) ? tr("No profile") : QString());
+        cell->setNote(!node                                     ? QString()
+                      : node->chrArr.isEmpty()                  ? tr("Cannot be cleaned")
+                      : BrowserListModel::noProfile(*node)      ? tr("No profile")
+                                                                : QString());
         return;
     }
     const BrowerObjPtr node = m_categoryModel->nodeAt(row);
@@ -442,8 +447,24 @@ void InternetViewController::cleanBrowerFiles(bool closeFirst)
                 for (const QString& n : RunningBrowsers::processNamesFor(*b))
                     if (!names.contains(n))
                         names << n;
-            for (pid_t pid : RunningBrowsers::close(pids, data.user().uid, names, timeout))
+            // A session about to be cleaned is not waited for.
+            QList<pid_t> sessionGoes;
+            for (const BrowerObjPtr& b : browsers)
+                for (const BrowerObjPtr& c : b->chrArr)
+                    if (b->isSelect != 0 && c->isSelect != 0 && c->name == QLatin1String("Session"))
+                        sessionGoes += openByBrowser.value(b.get());
+            QList<pid_t> savedFirst;
+            for (pid_t pid : RunningBrowsers::close(pids, data.user().uid, names, timeout, &savedFirst, sessionGoes))
                 left.insert(pid);
+            for (const BrowerObjPtr& b : browsers) {
+                const QList<pid_t> own = openByBrowser.value(b.get());
+                const bool saved = std::any_of(own.begin(), own.end(), [&](pid_t p) { return savedFirst.contains(p); });
+                const bool ended = std::none_of(own.begin(), own.end(), [&](pid_t p) { return left.contains(p); });
+                if (saved && ended)
+                    b->closeNote = QStringLiteral("%1 was ended with a termination signal once it had saved its open "
+                                                  "windows and tabs; its next start can restore them.")
+                                       .arg(b->name);
+            }
         }
         BrowerObjList attempted;
         for (const BrowerObjPtr& browser : browsers) {
@@ -506,13 +527,24 @@ void InternetViewController::showEndView(const BrowerObjList& attempted)
         }
     }
     QString title = tr("Cleaning complete");
-    if (!failed.isEmpty())
+    if (attempted.isEmpty())
+        title = tr("Nothing was cleaned");
+    else if (!failed.isEmpty())
         title = tr("Some data could not be cleaned");
     else if (!notFound.isEmpty())
         title = anyCleaned ? tr("Some data was not found") : tr("Nothing was found to clean");
     ui->cleanEndTitle->setText(title);
-    ui->cleanEndNote->setText(failed.isEmpty() && notFound.isEmpty() ? tr("The selected browser data has been removed.")
-                                                                      : (failed + notFound).join('\n'));
+    // How each browser was closed, when it had to be ended from outside.
+    QStringList closed;
+    for (const BrowerObjPtr& browser : m_browserArr)
+        if (!browser->closeNote.isEmpty())
+            closed << std::exchange(browser->closeNote, QString());
+    ui->cleanEndNote->setText(
+        (QStringList{attempted.isEmpty()                       ? tr("No browser data was selected to clean.")
+                     : failed.isEmpty() && notFound.isEmpty() ? tr("The selected browser data has been removed.")
+                                                              : (failed + notFound).join('\n')}
+         + closed)
+            .join('\n'));
     ui->loadAnView->hide();
     ui->detailBGView->show();
     ui->cleanEndView->show();

@@ -1,7 +1,9 @@
 #include "inter/RunningBrowsers.h"
 
+#include "platform/FileSystemUser.h"
 #include "platform/Log.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -9,7 +11,9 @@
 #include <QHash>
 
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -125,7 +129,8 @@ bool isRunning(pid_t pid, uid_t uid, const QStringList& names, const QString& pr
     return info && !info->zombie && info->realUid == uid && matches(*info, names);
 }
 
-QList<pid_t> close(const QList<pid_t>& pids, uid_t uid, const QStringList& names, int timeoutMs)
+QList<pid_t> close(const QList<pid_t>& pids, uid_t uid, const QStringList& names, int timeoutMs, QList<pid_t>* savedFirst,
+                   const QList<pid_t>& sessionGoes)
 {
     struct Handle
     {
@@ -144,11 +149,37 @@ QList<pid_t> close(const QList<pid_t>& pids, uid_t uid, const QStringList& names
             ::close(fd);
             continue;
         }
-        if (pidfdSignal(fd, SIGTERM) != 0 && errno != ESRCH) {
-            platform::log(QStringLiteral("cannot ask process %1 to quit: %2").arg(pid).arg(qt_error_string(errno)));
-        }
         waiting.push_back({pid, fd});
     }
+
+    // Each Firefox's open windows and tabs are on disk before it is ended.
+    QList<SessionWait> sessions;
+    for (const Handle& h : waiting) {
+        if (sessionGoes.contains(h.pid))
+            continue;
+        const auto info = readProcess(QStringLiteral("/proc"), h.pid);
+        if (!info || !(info->command.startsWith(QLatin1String("firefox")) || info->exe.startsWith(QLatin1String("firefox"))))
+            continue;
+        const QString profile = firefoxProfileOf(h.pid);
+        if (profile.isEmpty())
+            continue;
+        const int fd = h.fd;
+        sessions.append({profile, [fd] {
+                             pollfd p{fd, POLLIN, 0};
+                             return ::poll(&p, 1, 0) > 0;
+                         }});
+        if (savedFirst)
+            savedFirst->append(h.pid);
+    }
+    if (!sessions.isEmpty()) {
+        const passwd* pw = ::getpwuid(uid);
+        platform::FileSystemUser as(uid, pw ? pw->pw_gid : gid_t(-1));
+        if (as.ok())
+            waitForFirefoxSessions(sessions, QDateTime::currentMSecsSinceEpoch());
+    }
+    for (const Handle& h : waiting)
+        if (pidfdSignal(h.fd, SIGTERM) != 0 && errno != ESRCH)
+            platform::log(QStringLiteral("cannot ask process %1 to quit: %2").arg(h.pid).arg(qt_error_string(errno)));
 
     QElapsedTimer clock;
     clock.start();
@@ -178,6 +209,93 @@ QList<pid_t> close(const QList<pid_t>& pids, uid_t uid, const QStringList& names
         platform::log(QStringLiteral("process %1 did not quit in time").arg(h.pid));
     }
     return running;
+}
+
+QString firefoxProfileOf(pid_t pid, const QString& procRoot)
+{
+    const QString fds = QStringLiteral("%1/%2/fd").arg(procRoot).arg(pid);
+    for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+        const QString target = QFile::symLinkTarget(fds + '/' + fd);
+        if (target.endsWith(QLatin1String("/.parentlock")))
+            return QFileInfo(target).path();
+    }
+    return {};
+}
+
+int firefoxSessionInterval(const QString& profile)
+{
+    int interval = 15000;
+    // user.js is read after prefs.js, and wins.
+    for (const char* name : {"prefs.js", "user.js"}) {
+        QFile file(QDir(profile).filePath(QString::fromLatin1(name)));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : file.read(4 << 20).split('\n')) {
+            const QByteArray t = line.trimmed();
+            if (!t.startsWith("user_pref(\"browser.sessionstore.interval\","))
+                continue;
+            bool ok = false;
+            const int value = t.mid(t.indexOf(',') + 1).replace(')', ' ').replace(';', ' ').trimmed().toInt(&ok);
+            if (ok)
+                interval = value;
+        }
+    }
+    // A value out of reason is not waited for.
+    return std::clamp(interval, 1000, 60000);
+}
+
+void waitForFirefoxSessions(const QList<SessionWait>& profiles, qint64 sinceMs)
+{
+    struct Waiting
+    {
+        QString file;
+        std::function<bool()> ended;
+        qint64 interval;
+        qint64 mtime = 0;
+        qint64 size = -1;
+        // The last change seen: the request to close, or a write after it.
+        qint64 lastChange = 0;
+    };
+    std::vector<Waiting> waiting;
+    for (const SessionWait& p : profiles) {
+        if (p.profile.isEmpty())
+            continue;
+        waiting.push_back({QDir(p.profile).filePath(QStringLiteral("sessionstore-backups/recovery.jsonlz4")), p.ended,
+                           firefoxSessionInterval(p.profile)});
+    }
+    // A page that keeps changing keeps Firefox writing: not waited for forever.
+    const qint64 start = QDateTime::currentMSecsSinceEpoch();
+    while (!waiting.empty()) {
+        std::vector<Waiting> still;
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        for (Waiting w : waiting) {
+            struct stat st{};
+            const bool seen = ::stat(QFile::encodeName(w.file).constData(), &st) == 0;
+            const qint64 mtime = seen ? qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000 : 0;
+            const qint64 size = seen ? qint64(st.st_size) : -1;
+            if (w.lastChange == 0)
+                w.lastChange = std::max(sinceMs, mtime);
+            if (mtime != w.mtime || size != w.size) {
+                if (w.mtime != 0 || w.size != -1)
+                    w.lastChange = now;
+                w.mtime = mtime;
+                w.size = size;
+            }
+            // What changed before a write reaches the file with the next
+            // one, at most an interval later: a whole interval with no write
+            // means nothing is left to write. Time is given for the write.
+            const bool settled = now - w.lastChange >= w.interval + 3000;
+            if (settled)
+                platform::log(QStringLiteral("Firefox's session is written in %1").arg(w.file));
+            else if (now - start >= 4 * w.interval + 3000)
+                platform::log(QStringLiteral("Firefox's session in %1 kept changing").arg(w.file));
+            else if (!(w.ended && w.ended()))
+                still.push_back(w);
+        }
+        waiting.swap(still);
+        if (!waiting.empty())
+            ::usleep(100 * 1000);
+    }
 }
 
 }  // namespace RunningBrowsers

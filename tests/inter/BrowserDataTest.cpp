@@ -4,6 +4,7 @@
 #include "inter/BrowserTree.h"
 #include "inter/FirefoxProfile.h"
 #include "inter/ToGetDB.h"
+#include "platform/FileSystemUser.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -12,11 +13,17 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+#include <leveldb/db.h>
 #include <sqlite3.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 using namespace fixture;
 
@@ -26,6 +33,14 @@ uid_t ownerOf(const QString& path)
 {
     struct stat st{};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_uid : uid_t(-1);
+}
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
 }
 
 void untickAllBut(const BrowerObjPtr& browser, const QStringList& keep)
@@ -299,16 +314,25 @@ TEST(BrowserData, FirefoxProfilesUnderTheConfigFolderAreCleanedWhereNoOldFolderI
     QDir(h.home + "/.mozilla").removeRecursively();
     chownHome(h);
     const QString profile = h.firefoxConfigRoot() + "/k3x9.default-release";
+    // Page thumbnails and the startup cache are caches whatever their
+    // names; a profile's own cache entries too.
+    write(h.firefoxCache() + "/thumbnails/5f2a.png", QByteArray(280, 't'));
+    write(h.firefoxCache() + "/startupCache/scriptCache.bin", QByteArray(100, 's'));
+    write(profile + "/cache2/entries/EF01", QByteArray(20, 'p'));
+    write(profile + "/thumbnails-keep.txt", "not a cache");
+    chownHome(h);
     BrowserData data(h.user());
     const auto firefox = browser("Firefox ESR", "Firefox", data);
     EXPECT_NE(categoryOf(firefox, "Browsing History")->size, BrowserData::kNoProfileText);
-    EXPECT_EQ(categoryOf(firefox, "Caches")->size, BrowserData::sizeText(5000));
+    EXPECT_EQ(categoryOf(firefox, "Caches")->size, BrowserData::sizeText(5000 + 280 + 100 + 20));
     cleanTicked(data, firefox);
     for (const BrowerObjPtr& c : firefox->chrArr)
         EXPECT_EQ(c->outcome, BrowerObj::Outcome::Cleaned) << c->name.toStdString() << c->failReason.toStdString();
     EXPECT_EQ(scalar(profile + "/places.sqlite", "SELECT count(*) FROM moz_historyvisits"), 0);
     EXPECT_FALSE(QFileInfo::exists(profile + "/cookies.sqlite"));
-    EXPECT_FALSE(QFileInfo::exists(h.firefoxCache() + "/cache2"));
+    EXPECT_EQ(QDir(h.firefoxCache()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(profile + "/cache2"));
+    EXPECT_EQ(TempTree::read(profile + "/thumbnails-keep.txt"), "not a cache");
     EXPECT_EQ(scalar(h.firefoxConfigRoot() + "/old1.default/places.sqlite", "SELECT count(*) FROM moz_historyvisits"), 1);
 
     // A user who still has ~/.mozilla/firefox keeps it: the other root is
@@ -701,22 +725,105 @@ TEST(BrowserData, AProfileOutsideTheHomeOrNotTheUsersIsRefused)
 
 namespace {
 
-void write(const QString& path, const QByteArray& bytes)
+using KeyValues = std::vector<std::pair<std::string, std::string>>;
+
+void putLevelDb(const QString& path, const KeyValues& entries)
 {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
+    QDir().mkpath(path);
+    leveldb::Options options;
+    options.create_if_missing = true;
+    leveldb::DB* db = nullptr;
+    ASSERT_TRUE(leveldb::DB::Open(options, path.toStdString(), &db).ok()) << path.toStdString();
+    for (const auto& [k, v] : entries)
+        db->Put(leveldb::WriteOptions(), k, v);
+    delete db;
 }
 
-// What sites store for themselves in a Chromium profile, as the browser
-// lays it out.
-void makeChromiumSiteData(const QString& profile, const QByteArray& mark)
+// Every key and value of a leveldb store, read as the user's browser would
+// (opening one writes its log again).
+std::map<std::string, std::string> readLevelDb(const QString& path)
 {
-    write(profile + "/Local Storage/leveldb/000003.log", "_http://127.0.0.1\x00\x01lskey" + mark);
-    write(profile + "/IndexedDB/http_127.0.0.1_8000.indexeddb.leveldb/000003.log", "idb" + mark);
-    write(profile + "/Service Worker/Database/000003.log", "sw" + mark);
-    write(profile + "/Session Storage/000003.log", "ss" + mark);
+    platform::FileSystemUser as(testUid(), testGid());
+    std::map<std::string, std::string> all;
+    leveldb::DB* db = nullptr;
+    if (!leveldb::DB::Open(leveldb::Options(), path.toStdString(), &db).ok())
+        return all;
+    std::unique_ptr<leveldb::Iterator> it(db->NewIterator(leveldb::ReadOptions()));
+    for (it->SeekToFirst(); it->Valid(); it->Next())
+        all[it->key().ToString()] = it->value().ToString();
+    it.reset();
+    delete db;
+    return all;
+}
+
+std::string nul(const char* a, const char* b) { return std::string(a) + '\0' + b; }
+
+const std::string kExt = "chrome-extension://abcdefghijklmnopabcdefghijklmnop";
+// A service-worker script record: its resource number and address.
+std::string resource(int id, const std::string& url)
+{
+    return std::string{0x08, char(id), 0x12, char(url.size())} + url;
+}
+
+// What a site and an extension store for themselves in a Chromium profile,
+// in the browser's own stores and key layouts: the site's values carry
+// `mark`, the extension's "EMARK".
+void makeChromiumSiteData(const QString& profile, const std::string& mark)
+{
+    const std::string site = "http://127.0.0.1:8000";
+    putLevelDb(profile + "/Local Storage/leveldb",
+               {{"VERSION", "1"}, {"META:" + site, "m"}, {"METAACCESS:" + site, "a"},
+                {nul(("_" + site).c_str(), "\x01lskey"), "\x01" + mark + "-local"},
+                {"META:" + kExt, "m"}, {nul(("_" + kExt).c_str(), "\x01vault"), "\x01EMARK-local"},
+                {nul("_chrome://new-tab-page", "\x01layout"), "\x01browser's own"}});
+    putLevelDb(profile + "/Session Storage",
+               {{"version", "1"}, {"next-map-id", "3"},
+                {"namespace-0123456789abcdef0123456789abcdef0123-" + site + "/", "1"},
+                {"namespace-0123456789abcdef0123456789abcdef0123-" + kExt + "/", "2"},
+                {"map-1-sskey", mark + "-session"}, {"map-2-draft", "EMARK-session"}});
+    putLevelDb(profile + "/Service Worker/Database",
+               {{"INITDATA_DB_VERSION", "2"}, {"INITDATA_UNIQUE_ORIGIN:" + site + "/", ""},
+                {"INITDATA_UNIQUE_ORIGIN:" + kExt + "/", ""},
+                {nul(("REG:" + site + "/").c_str(), "1"), site + "/sw.js " + mark + "-sw"},
+                {nul(("REG:" + kExt + "/").c_str(), "0"), kExt + "/sw.js EMARK-sw"},
+                {"REGID_TO_ORIGIN:1", site + "/"}, {"REGID_TO_ORIGIN:0", kExt + "/"},
+                {nul("REG_USER_DATA:1", "push"), mark + "-push"}, {nul("REG_HAS_USER_DATA:push", "1"), ""},
+                {nul("RES:1", "1"), resource(1, site + "/sw.js?" + mark)},
+                {nul("RES:0", "0"), resource(0, kExt + "/sw.js?EMARK")}});
+    putLevelDb(profile + "/File System/Origins",
+               {{"ORIGIN:http_127.0.0.1_8000", "000"}, {"ORIGIN:chrome-extension_abcdefghijklmnopabcdefghijklmnop_0", "001"}});
+    write(profile + "/File System/000/p/00/00000000", QByteArray::fromStdString(mark + "-fs"));
+    write(profile + "/File System/001/p/00/00000000", "EMARK-fs");
+    write(profile + "/IndexedDB/http_127.0.0.1_8000.indexeddb.leveldb/000003.log", "idb" + QByteArray::fromStdString(mark));
+    write(profile + "/IndexedDB/https_other.example_0.indexeddb.blob/1/00/1", "blob" + QByteArray::fromStdString(mark));
+    write(profile + "/IndexedDB/chrome-extension_abcdefghijklmnopabcdefghijklmnop_0.indexeddb.leveldb/000003.log",
+          "EMARK-idb");
+    write(profile + "/IndexedDB/chrome_new-tab-page_0.indexeddb.leveldb/000003.log", "browser's own");
+    QDir().mkpath(profile + "/WebStorage");
+    exec(profile + "/WebStorage/QuotaManager",
+         QStringLiteral("CREATE TABLE buckets(id INTEGER PRIMARY KEY, storage_key TEXT NOT NULL, host TEXT, type INTEGER,"
+                        " name TEXT);"
+                        "INSERT INTO buckets VALUES(1, '%1/', 'x', 0, '_default');"
+                        "INSERT INTO buckets VALUES(2, 'http://127.0.0.1:8000/', '%2', 0, '_default');")
+             .arg(QString::fromStdString(kExt), QString::fromStdString(mark)));
+    write(profile + "/WebStorage/2/CacheStorage/index.txt", QByteArray::fromStdString(mark + "-cache"));
+    write(profile + "/WebStorage/1/CacheStorage/index.txt", "EMARK-cache");
+}
+
+// Settings as the browser writes them, with how much each visited site was
+// used (`engagement`, empty for none); texts that look like JSON's own
+// delimiters, numbers in the browser's formats, and keys of the same names
+// elsewhere, all of which must stay as they are.
+QByteArray chromiumPreferences(const QByteArray& url, bool engagement = true)
+{
+    const QByteArray site = "\"" + url + ",*\":{\"last_modified\":\"13441583661227199\",\"setting\":"
+                            "{\"lastEngagementTime\":1.3441583661227176e+16,\"rawScore\":4.5}}";
+    return "{\"homepage\":\"https://home.example/?a={\\\"b\\\"}\",\"profile\":{\"content_settings\":{\"exceptions\":"
+           "{\"cookies\":{\"https://kept.example,*\":{\"setting\":1}},\"media_engagement\":{"
+           + (engagement ? site : QByteArray()) + "},\"site_engagement\" : {"
+           + (engagement ? site + ",\"chrome://omnibox-popup.top-chrome/,*\":{\"setting\":{\"rawScore\":15.0}}" : QByteArray())
+           + "},\"zoom_levels\":{}}},\"exit_type\":\"Normal\",\"site_engagement\":{\"kept\":true}},"
+             "\"bookmark_bar\":{\"show_on_all_tabs\":true},\"n\":-0.5e-3}";
 }
 
 // The other files where a Chromium profile keeps visited addresses.
@@ -756,6 +863,7 @@ void makeChromiumVisitFiles(const QString& profile, const QString& userData, con
         "INSERT INTO urls VALUES(1, '%1');").arg(url));
     write(profile + "/Visited Links", url.toUtf8());
     write(profile + "/History Provider Cache", url.toUtf8());
+    write(profile + "/Preferences", chromiumPreferences(url.toUtf8()));
     write(profile + "/shared_proto_db/000003.log", "download " + url.toUtf8());
 }
 
@@ -777,16 +885,64 @@ TEST(BrowserData, CookiesTakeWhatSitesStoredForThemselves)
     write(ff + "/storage/permanent/chrome/idb/1.sqlite", "browser's own");
     write(ff + "/storage/default/moz-extension+++1234/idb/1.sqlite", "extension settings");
     write(ff + "/webappsstore.sqlite", "SMARK-ff-webapps");
+    // The storage index, as Firefox writes it at its quit.
+    exec(ff + "/storage.sqlite",
+         "CREATE TABLE repository(id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+         "INSERT INTO repository VALUES(0, 'persistent'), (1, 'temporary'), (2, 'default'), (3, 'private');"
+         "CREATE TABLE cache(valid INTEGER NOT NULL DEFAULT 0, build_id TEXT NOT NULL DEFAULT '');"
+         "INSERT INTO cache VALUES(1, '20260101');"
+         "CREATE TABLE origin(repository_id INTEGER NOT NULL, suffix TEXT, group_ TEXT NOT NULL, origin TEXT NOT NULL,"
+         " client_usages TEXT NOT NULL, usage INTEGER NOT NULL, last_access_time INTEGER NOT NULL,"
+         " PRIMARY KEY (repository_id, origin));"
+         "INSERT INTO origin VALUES(2, '', 'SMARK-ff-group', 'http://127.0.0.1:8000', '', 1, 1765000000000000);"
+         "INSERT INTO origin VALUES(0, '', 'kept-open.example', 'https://kept-open.example', '', 1, 1765000000000000);"
+         "INSERT INTO origin VALUES(2, '', 'moz-extension', 'moz-extension://1234', '', 1, 1765000000000000);"
+         "INSERT INTO origin VALUES(0, '', 'chrome', 'chrome', '', 1, 1765000000000000);");
     chownHome(h);
+    const auto extensionKeys = [](const QString& profile) {
+        std::map<std::string, std::string> kept;
+        for (const char* store : {"/Local Storage/leveldb", "/Session Storage", "/Service Worker/Database", "/File System/Origins"})
+            for (const auto& [k, v] : readLevelDb(profile + store))
+                if ((k + v).find("chrome-extension") != std::string::npos || v.find("EMARK") != std::string::npos)
+                    kept[store + k] = v;
+        return kept;
+    };
+    const auto chromeExtension = extensionKeys(chromeProfile);
+    ASSERT_EQ(chromeExtension.size(), 9u);
 
+    const auto files = [](const QString& folder) {
+        QMap<QString, QByteArray> all;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            all.insert(file, TempTree::read(file));
+        }
+        return all;
+    };
     BrowserData data(h.user());
-    const auto chrome = browser("Google Chrome", "Google Chrome", data);
+    // Measured while the browser holds a store: read all the same, and
+    // nothing of the profile changes.
+    const auto chrome = [&] {
+        platform::FileSystemUser as(testUid(), testGid());
+        leveldb::DB* held = nullptr;
+        EXPECT_TRUE(leveldb::DB::Open(leveldb::Options(), (chromeProfile + "/Local Storage/leveldb").toStdString(), &held).ok());
+        const auto before = files(chromeProfile);
+        const auto measured = browser("Google Chrome", "Google Chrome", data);
+        EXPECT_TRUE(files(chromeProfile) == before);
+        delete held;
+        return measured;
+    }();
     const auto opera = browser("Opera", "Opera", data);
     const auto firefox = browser("Firefox ESR", "Firefox", data);
-    // Chrome's row counts each site-data entry beside the cookies; Opera's
-    // and Firefox's sizes hold them.
+    // Chrome's row counts each site with stored data beside the cookies (the
+    // extension is not one); Opera's and Firefox's sizes hold what goes.
     const qint64 cookies = scalar(chromeProfile + "/Network/Cookies", "SELECT count(*) FROM cookies");
-    EXPECT_EQ(categoryOf(chrome, "Cookies")->size, BrowserData::countText(cookies + 4));
+    EXPECT_EQ(categoryOf(chrome, "Cookies")->size, BrowserData::countText(cookies + 2))
+        << categoryOf(chrome, "Cookies")->failReason.toStdString();
+    const int64_t operaSize = BrowserData::fileSizeWithPath(h.operaDir() + "/Cookies");
+    const QString operaText = categoryOf(opera, "Cookies")->size;
+    EXPECT_NE(operaText, BrowserData::sizeText(operaSize + BrowserData::fileSizeWithPath(h.operaDir() + "/IndexedDB")));
+    EXPECT_NE(operaText, BrowserData::sizeText(operaSize));
     int64_t ffSize = QFileInfo(ff + "/cookies.sqlite").size();
     for (const char* f : {"/storage/default/http+++127.0.0.1+8000/ls/data.sqlite",
                           "/storage/default/http+++127.0.0.1+8000/idb/1234.sqlite",
@@ -794,10 +950,23 @@ TEST(BrowserData, CookiesTakeWhatSitesStoredForThemselves)
         ffSize += QFileInfo(ff + f).size();
     EXPECT_EQ(categoryOf(firefox, "Cookies")->size, BrowserData::sizeText(ffSize));
 
+    // A store the browser holds open: that row fails and keeps everything.
+    {
+        platform::FileSystemUser as(testUid(), testGid());
+        leveldb::DB* held = nullptr;
+        ASSERT_TRUE(leveldb::DB::Open(leveldb::Options(), (chromeProfile + "/Service Worker/Database").toStdString(), &held).ok());
+        const auto chromeAgain = browser("Google Chrome", "Google Chrome", data);
+        untickAllBut(chromeAgain, {"Cookies"});
+        cleanTicked(data, chromeAgain);
+        EXPECT_EQ(categoryOf(chromeAgain, "Cookies")->outcome, BrowerObj::Outcome::Failed);
+        delete held;
+    }
+
     for (const auto& b : {chrome, opera, firefox}) {
         untickAllBut(b, {"Cookies"});
         cleanTicked(data, b);
-        EXPECT_EQ(categoryOf(b, "Cookies")->outcome, BrowerObj::Outcome::Cleaned) << b->name.toStdString();
+        EXPECT_EQ(categoryOf(b, "Cookies")->outcome, BrowerObj::Outcome::Cleaned)
+            << b->name.toStdString() << ": " << categoryOf(b, "Cookies")->failReason.toStdString();
     }
     for (const QByteArray mark : {"SMARK-chrome", "SMARK-opera", "SMARK-ff"})
         for (const QString& folder : {chromeProfile, h.operaDir(), ff}) {
@@ -807,14 +976,40 @@ TEST(BrowserData, CookiesTakeWhatSitesStoredForThemselves)
                 EXPECT_FALSE(TempTree::read(file).contains(mark)) << file.toStdString();
             }
         }
-    for (const char* gone : {"/Local Storage", "/IndexedDB", "/Service Worker", "/Session Storage"}) {
-        EXPECT_FALSE(QFileInfo::exists(chromeProfile + gone)) << gone;
-        EXPECT_FALSE(QFileInfo::exists(h.operaDir() + gone)) << gone;
+    // The extension's values stay where the browser reads them, and the
+    // site's script is listed for the browser to purge; every file the
+    // stores now hold is the user's.
+    for (const QString& profile : {chromeProfile, h.operaDir()}) {
+        EXPECT_EQ(extensionKeys(profile), chromeExtension) << profile.toStdString();
+        EXPECT_EQ(readLevelDb(profile + "/Service Worker/Database").count("PRES:1"), 1u);
+        EXPECT_EQ(TempTree::read(profile + "/File System/001/p/00/00000000"), "EMARK-fs");
+        EXPECT_FALSE(QFileInfo::exists(profile + "/File System/000"));
+        EXPECT_EQ(TempTree::read(profile + "/IndexedDB/chrome-extension_abcdefghijklmnopabcdefghijklmnop_0.indexeddb.leveldb/000003.log"),
+                  "EMARK-idb");
+        // The browser's own pages' storage stays too.
+        EXPECT_EQ(QDir(profile + "/IndexedDB").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 2);
+        EXPECT_EQ(readLevelDb(profile + "/Local Storage/leveldb").count(nul("_chrome://new-tab-page", "\x01layout")), 1u);
+        EXPECT_EQ(text(profile + "/WebStorage/QuotaManager", "SELECT group_concat(id) FROM buckets"), "1");
+        EXPECT_EQ(TempTree::read(profile + "/WebStorage/1/CacheStorage/index.txt"), "EMARK-cache");
+        EXPECT_FALSE(QFileInfo::exists(profile + "/WebStorage/2"));
+        QDirIterator it(profile, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            struct stat st{};
+            ASSERT_EQ(::lstat(QFile::encodeName(it.next()).constData(), &st), 0);
+            EXPECT_EQ(st.st_uid, testUid()) << it.filePath().toStdString();
+        }
     }
+    // Nothing is left for a second clean to find.
+    const auto chromeAfter = browser("Google Chrome", "Google Chrome", data);
+    EXPECT_EQ(categoryOf(chromeAfter, "Cookies")->size, BrowserData::countText(0));
     // The browser's own storage and its extensions' stay.
     EXPECT_EQ(TempTree::read(ff + "/storage/permanent/chrome/idb/1.sqlite"), "browser's own");
     EXPECT_EQ(TempTree::read(ff + "/storage/default/moz-extension+++1234/idb/1.sqlite"), "extension settings");
     EXPECT_EQ(scalar(ff + "/places.sqlite", "SELECT count(*) FROM moz_bookmarks"), 1);
+    // The index no longer names the sites, and is read again at the next start.
+    EXPECT_EQ(text(ff + "/storage.sqlite", "SELECT group_concat(origin, ' ') FROM (SELECT origin FROM origin ORDER BY origin)"), "chrome moz-extension://1234");
+    EXPECT_EQ(scalar(ff + "/storage.sqlite", "SELECT valid FROM cache"), 0);
+    EXPECT_FALSE(readableAnywhere(ff + "/storage.sqlite", "kept-open.example"));
 }
 
 TEST(BrowserData, ChromiumHistoryTakesEveryFileThatKeepsVisitedAddresses)
@@ -828,6 +1023,8 @@ TEST(BrowserData, ChromiumHistoryTakesEveryFileThatKeepsVisitedAddresses)
     // Chrome's other profile is not this row's.
     makeChromiumVisitFiles(h.chromeDir() + "/Profile 1", h.chromeDir() + "/Profile 1", "QMARK-profile1");
     chownHome(h);
+    for (const QString& profile : {chromeProfile, h.operaDir()})
+        ::chmod(QFile::encodeName(profile + "/Preferences").constData(), 0600);
     const QString otherTopSites = dump(h.chromeDir() + "/Profile 1/Top Sites");
 
     BrowserData data(h.user());
@@ -850,6 +1047,14 @@ TEST(BrowserData, ChromiumHistoryTakesEveryFileThatKeepsVisitedAddresses)
         expectHealthy(ukm);
         EXPECT_FALSE(QFileInfo::exists(profile + "/Visited Links"));
         EXPECT_FALSE(QFileInfo::exists(profile + "/History Provider Cache"));
+        // The settings lose the visited sites' engagement, byte for byte
+        // nothing else.
+        const QString url = "http://127.0.0.1:8000/page.html?q=" + QString::fromUtf8(mark);
+        EXPECT_EQ(TempTree::read(profile + "/Preferences"), chromiumPreferences(url.toUtf8(), false));
+        struct stat st{};
+        ASSERT_EQ(::stat(QFile::encodeName(profile + "/Preferences").constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, testUid());
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
         // The download records are Download History's.
         EXPECT_TRUE(TempTree::read(profile + "/shared_proto_db/000003.log").contains(mark));
         untickAllBut(b, {"Download History"});
@@ -860,6 +1065,16 @@ TEST(BrowserData, ChromiumHistoryTakesEveryFileThatKeepsVisitedAddresses)
     }
     EXPECT_EQ(dump(h.chromeDir() + "/Profile 1/Top Sites"), otherTopSites);
     EXPECT_TRUE(QFileInfo::exists(h.chromeDir() + "/Profile 1/Visited Links"));
+    EXPECT_TRUE(TempTree::read(h.chromeDir() + "/Profile 1/Preferences").contains("QMARK-profile1"));
+
+    // Settings that are not JSON are left as they are, and the row says so.
+    write(chromeProfile + "/Preferences", "{\"profile\":{\"content_settings\":{\"exceptions\":{\"site_engagement\":{\"QMARK");
+    chownHome(h);
+    const auto chrome = browser("Google Chrome", "Google Chrome", data);
+    untickAllBut(chrome, {"Browsing History"});
+    cleanTicked(data, chrome);
+    EXPECT_EQ(categoryOf(chrome, "Browsing History")->outcome, BrowerObj::Outcome::Failed);
+    EXPECT_TRUE(TempTree::read(chromeProfile + "/Preferences").endsWith("QMARK"));
 }
 
 TEST(BrowserData, EachFirefoxInstallationCleansItsOwnProfileAndLeavesTheOther)

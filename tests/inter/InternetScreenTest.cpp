@@ -1,5 +1,6 @@
 #include "BrowserFixtures.h"
 
+#include "ProgressView/ActivityAnimation.h"
 #include "ToolCon/TextImageButton.h"
 #include "inter/BrowserListWidgets.h"
 #include "inter/CloseBrowerViewController.h"
@@ -18,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,7 +118,18 @@ TEST(InternetScreen, ScanShowsTheFixtureBrowsersWithTrueCountsAndCleansWhatIsTic
     makeFirefox(s.h, 4, s.firefoxInstall);
     makeOpera(s.h, 2);
     chownHome(s.h);
-    s.scan();
+    // The loading picture moves while the scan runs, and stops with it.
+    const auto* moving = s.page->findChild<ActivityAnimation*>();
+    ASSERT_TRUE(moving);
+    EXPECT_FALSE(moving->isRunning());
+    {
+        QSignalSpy done(s.page.get(), &InternetViewController::scanFinished);
+        s.page->checkOpenBrower();
+        EXPECT_TRUE(moving->isRunning());
+        ASSERT_TRUE(done.count() == 1 || done.wait(10000));
+    }
+    // Once the lists have slid in over it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !moving->isRunning(); }, 5000));
 
     ASSERT_EQ(s.page->browserArr().size(), 3);
     EXPECT_EQ(s.page->broSelectIndex(), 0);
@@ -221,6 +236,29 @@ TEST(InternetScreen, ACategoryThatFailedIsShownAsFailedAndNamedOnTheEndView)
     EXPECT_EQ(s.node("Google Chrome", "Cookies")->size, "0 Item");
     EXPECT_TRUE(s.page->cleanEndNote()->text().contains("Google Chrome – Browsing History: the database is in use"))
         << s.page->cleanEndNote()->text().toStdString();
+
+    // A file with the immutable flag, which not even its owner may remove.
+    Screen flagged({"Google Chrome"});
+    makeChrome(flagged.h, 2);
+    const QString visited = flagged.h.chromeDir() + "/Default/Visited Links";
+    QFile(visited).open(QIODevice::WriteOnly);
+    chownHome(flagged.h);
+    const int fd = ::open(QFile::encodeName(visited).constData(), O_RDONLY);
+    int flags = 0;
+    if (::geteuid() != 0 || fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0
+        || ::ioctl(fd, FS_IOC_SETFLAGS, &(flags |= FS_IMMUTABLE_FL)) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        GTEST_SKIP() << "the immutable flag needs root and a file system that keeps it";
+    }
+    flagged.scan();
+    flagged.clean();
+    flags &= ~FS_IMMUTABLE_FL;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    ::close(fd);
+    EXPECT_EQ(flagged.node("Google Chrome", "Browsing History")->outcome, BrowerObj::Outcome::Failed);
+    EXPECT_EQ(flagged.child<QLabel>("cleanEndTitle")->text(), "Some data could not be cleaned");
+    EXPECT_TRUE(QFileInfo::exists(visited));
 }
 
 TEST(InternetScreen, TheCloseDialogTellsItsDelegateOnlyOnClose)
@@ -328,6 +366,46 @@ TEST(InternetScreen, ABrowserWithNoProfileOrNothingToCleanIsNeverCalledComplete)
     mixed.clean();
     EXPECT_EQ(mixed.child<QLabel>("cleanEndTitle")->text(), "Some data was not found");
     EXPECT_FALSE(mixed.page->cleanEndNote()->text().contains("Firefox ESR")) << mixed.page->cleanEndNote()->text().toStdString();
+}
+
+TEST(InternetScreen, ABrowserTheTableCannotCleanIsSaidSoAndNeverTickedOrCalledComplete)
+{
+    TempTree plists;
+    // Opera's entry is missing from a table that has Firefox's.
+    QByteArray shipped = TempTree::read(TV_SOURCE_DIR "/resources/share/EraserHistory.plist");
+    const qsizetype opera = shipped.indexOf("<key>Opera</key>");
+    ASSERT_GT(opera, 0);
+    shipped.remove(opera, shipped.indexOf("</dict>", opera) + 7 - opera);
+    plists.file("noopera.plist", shipped);
+    plists.file("garbage.plist", "<plist><dict><key>Opera");
+    const struct
+    {
+        QString plist;
+        QString why;
+    } cases[] = {{plists / "missing.plist", "cannot be read"},
+                 {plists / "garbage.plist", "cannot be read"},
+                 {plists / "noopera.plist", "has no entry"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plist.toStdString());
+        Screen s({"Opera"}, c.plist);
+        makeOpera(s.h, 2);
+        chownHome(s.h);
+        s.scan();
+        const BrowerObjPtr opera = s.node("Opera");
+        EXPECT_EQ(opera->isSelect, 0);
+        EXPECT_FALSE(s.page->cleanButton()->buttonEnabled());
+        // Its check stays empty when clicked.
+        s.click(s.page->leftTableView(), 0);
+        EXPECT_EQ(opera->isSelect, 0);
+        EXPECT_FALSE(s.page->cleanButton()->buttonEnabled());
+        const QString tip =
+            s.page->leftTableView()->model()->data(s.page->leftTableView()->model()->index(0, 1), Qt::ToolTipRole).toString();
+        EXPECT_TRUE(tip.contains(c.why)) << tip.toStdString();
+        // A clean started anyway (by a key) attempts nothing and says so.
+        s.clean();
+        EXPECT_EQ(s.child<QLabel>("cleanEndTitle")->text(), "Nothing was cleaned");
+        EXPECT_EQ(scalar(s.h.operaDir() + "/History", "SELECT count(*) FROM urls"), 2);
+    }
 }
 
 TEST(InternetScreen, EveryWayBackLeavesTheScanButtonOnTopAndWorking)

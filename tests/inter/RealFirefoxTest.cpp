@@ -10,6 +10,7 @@
 #include "inter/RunningBrowsers.h"
 #include "platform/FileSystemUser.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -39,7 +40,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <iostream>
 #include <mutex>
+#include <chrono>
 #include <thread>
 
 using namespace fixture;
@@ -70,6 +73,15 @@ int listenOn(int port, int* bound)
     *bound = ntohs(addr.sin_port);
     return fd;
 }
+
+// A page's script that shows the values a page or extension stored: the
+// local one, and the IndexedDB one once read.
+const QByteArray kReadStored =
+    "var out = document.getElementById('out'); var local = localStorage.getItem('lskey');"
+    "var r = indexedDB.open('idbname', 1);"
+    "r.onupgradeneeded = function(e) { e.target.result.createObjectStore('s'); };"
+    "r.onsuccess = function(e) { var g = e.target.result.transaction('s').objectStore('s').get('k');"
+    "g.onsuccess = function() { out.textContent = 'local=' + local + ' idb=' + g.result; }; };";
 
 // The pages Firefox visits. Every page names an icon and sets a cookie from
 // its script; /cookie also sets one by its header.
@@ -125,9 +137,21 @@ private:
             }
             QByteArray headers = "HTTP/1.1 200 OK\r\nConnection: close\r\nCache-Control: max-age=3600\r\n";
             QByteArray body;
-            if (path.startsWith("/icon.png") || path.startsWith("/favicon.ico")) {
+            // A picture that holds the page's load a while: IndexedDB
+            // finishes before the page is printed and the browser ends.
+            if (path.startsWith("/slow.png"))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            if (path.startsWith("/icon.png") || path.startsWith("/favicon.ico") || path.startsWith("/slow.png")) {
                 headers += "Content-Type: image/png\r\n";
                 body = kPng;
+            } else if (path.startsWith("/sw.js")) {
+                headers += "Content-Type: text/javascript\r\n";
+                body = "self.addEventListener('fetch', function() {});";
+            } else if (path.startsWith("/read")) {
+                // What the site kept, as the page itself reads it.
+                headers += "Content-Type: text/html; charset=utf-8\r\n";
+                body = "<!DOCTYPE html><html><body><p id=\"out\">waiting</p><script>" + kReadStored
+                       + "</script><img src=\"/slow.png\"></body></html>";
             } else {
                 headers += "Content-Type: text/html; charset=utf-8\r\n";
                 if (path.startsWith("/cookie"))
@@ -140,6 +164,8 @@ private:
                           "r.onupgradeneeded = function(e) { e.target.result.createObjectStore('s'); };"
                           "r.onsuccess = function(e) { var t = e.target.result.transaction('s', 'readwrite');"
                           "t.objectStore('s').put('SMARK-idb', 'k'); };"
+                          "if (location.search.includes('worker')) navigator.serviceWorker.register('/sw.js');"
+                          "var slow = document.createElement('img'); slow.src = '/slow.png'; document.body.append(slow);"
                         : "";
                 body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><link rel=\"icon\" type=\"image/png\" "
                        "href=\"/icon.png\"><title>QMARK-title</title></head><body><script>document.cookie = "
@@ -586,6 +612,16 @@ TEST_F(RealFirefox, AProfileFirefoxMadeAndQuitIsCleanedOfEveryVisitAndStartsAgai
 
     // Closed: cleaned through the screen, the stale lock link in place.
     ASSERT_TRUE(QFileInfo(profile + "/lock").isSymLink());
+    // Firefox's startup cache, and a page's thumbnail where Firefox keeps
+    // those for its new-tab page.
+    ASSERT_TRUE(QFileInfo(cache + "/startupCache").isDir());
+    {
+        platform::FileSystemUser as(m_user.uid, m_user.gid);
+        QDir().mkpath(cache + "/thumbnails");
+        QFile thumbnail(cache + "/thumbnails/0a1b2c3d.png");
+        ASSERT_TRUE(thumbnail.open(QIODevice::WriteOnly));
+        thumbnail.write(kPng);
+    }
     {
         const auto page = screen();
         scan(*page);
@@ -608,6 +644,7 @@ TEST_F(RealFirefox, AProfileFirefoxMadeAndQuitIsCleanedOfEveryVisitAndStartsAgai
         EXPECT_EQ(page->findChild<QLabel*>("cleanEndTitle")->text(), "Cleaning complete")
             << page->cleanEndNote()->text().toStdString();
     }
+    EXPECT_EQ(QDir(cache).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     const QByteArray origin = QStringLiteral("127.0.0.1:%1/").arg(m_server.port()).toUtf8();
     for (const QByteArray& mark : kVisited + kVisitedLater + QList<QByteArray>{origin + "icon.html", origin + "cookie.html"})
         EXPECT_EQ(holding(where, mark), QStringList()) << mark.toStdString();
@@ -690,6 +727,149 @@ TEST_F(RealFirefox, AProfileFirefoxMadeAndQuitIsCleanedOfEveryVisitAndStartsAgai
     }
     EXPECT_EQ(TempTree::read(keep), "QMARK-legacy");
     EXPECT_EQ(TempTree::read(moved + "/places.sqlite"), placesBefore);
+}
+
+namespace {
+
+qint64 mtimeMs(const QString& path)
+{
+    struct stat st{};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+TEST_F(RealFirefox, ARunningFirefoxIsEndedOnlyOnceItsLastTabsAreSavedAndTheyComeBack)
+{
+    ASSERT_EQ(runFirefox({"--screenshot", m_user.home + "/first.png", m_server.url("/first.html?q=QMARK-first")}), 0)
+        << m_firefoxLog.toStdString();
+    const QString profile = installedProfile(configRoot());
+    ASSERT_TRUE(QFileInfo(profile).isDir());
+    // Driven through its remote protocol, with the user's own settings (the
+    // protocol's usual ones would turn off restoring after an unclean end).
+    int port = 0;
+    ::close(listenOn(0, &port));
+    QFile userJs(profile + "/user.js");
+    ASSERT_TRUE(userJs.open(QIODevice::WriteOnly));
+    userJs.write(QStringLiteral("user_pref(\"marionette.port\", %1);\nuser_pref(\"remote.prefs.recommended\", false);\n")
+                     .arg(port).toUtf8());
+    userJs.close();
+    ASSERT_EQ(::chown(QFile::encodeName(userJs.fileName()).constData(), m_user.uid, m_user.gid), 0);
+    const auto drive = [&](QProcess& firefox, Marionette& m) {
+        startFirefox(firefox, {"--marionette", "-remote-allow-system-access"});
+        QString error;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            m.reset();
+            if (!m.connect(port, 60000))
+                return QStringLiteral("no connection");
+            error.clear();
+            m.send("WebDriver:NewSession", {{"capabilities", QJsonObject()}}, &error);
+            if (error.isEmpty() || !error.startsWith("no reply"))
+                break;
+            QThread::msleep(1000);
+        }
+        return error;
+    };
+
+    // Scanned before Firefox starts: it is closed by the clean.
+    const auto page = screen();
+    scan(*page);
+    const BrowerObjPtr row = firefoxRow(*page);
+    ASSERT_TRUE(row);
+
+    const QString recovery = profile + "/sessionstore-backups/recovery.jsonlz4";
+    qint64 saved = 0;
+    QProcess firefox;
+    // Held open until the clean: the tabs stay as they are.
+    Marionette driver;
+    {
+        Marionette& m = driver;
+        ASSERT_EQ(drive(firefox, m), "");
+        QString error;
+        // A page, then its session saved: the next save is a whole interval
+        // away.
+        const qint64 before = mtimeMs(recovery);
+        m.send("WebDriver:Navigate", {{"url", m_server.url("/start.html?q=TMARK-start")}}, &error);
+        ASSERT_EQ(error, "");
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 30000 && mtimeMs(recovery) <= before)
+            QThread::msleep(100);
+        saved = mtimeMs(recovery);
+        ASSERT_GT(saved, before);
+        // Two tabs opened, five seconds before the clean, as a user opens them.
+        m.send("Marionette:SetContext", {{"value", "chrome"}}, &error);
+        m.send("WebDriver:ExecuteScript",
+               {{"script", "for (const url of arguments) gBrowser.addTab(url, {triggeringPrincipal: "
+                           "Services.scriptSecurityManager.getSystemPrincipal()});"},
+                {"args", QJsonArray{m_server.url("/one.html?q=TMARK-one"), m_server.url("/two.html?q=TMARK-two")}}},
+               &error);
+        ASSERT_EQ(error, "");
+        // Loaded: the pages are what the browser would keep.
+        QString loaded;
+        clock.restart();
+        while (clock.elapsed() < 30000 && !(loaded.contains("TMARK-one") && loaded.contains("TMARK-two"))) {
+            loaded = m.send("WebDriver:ExecuteScript",
+                            {{"script", "return gBrowser.tabs.map(t => t.linkedBrowser.currentURI.spec).join(' ');"},
+                             {"args", QJsonArray()}},
+                            &error)
+                         .toObject()
+                         .value("value")
+                         .toString();
+            QThread::msleep(200);
+        }
+        ASSERT_TRUE(loaded.contains("TMARK-one") && loaded.contains("TMARK-two")) << loaded.toStdString();
+        QThread::msleep(5000);
+        if (mtimeMs(recovery) != saved)
+            std::cout << "Firefox saved the tabs before the clean: the wait was not needed this time\n";
+    }
+    {
+        // Session unticked: the tabs are the user's to keep.
+        for (int i = 0; i < row->chrArr.size(); ++i)
+            if (row->chrArr[i]->name == "Session") {
+                page->rightTableView()->setClickedRow(i);
+                page->selectBrower(page->rightTableView());
+            }
+        clean(*page);
+        EXPECT_TRUE(page->cleanEndNote()->text().contains("Firefox ESR was ended with a termination signal once it had saved"))
+            << page->cleanEndNote()->text().toStdString();
+        EXPECT_EQ(categoryOf(row, "Browsing History")->outcome, BrowerObj::Outcome::Cleaned);
+    }
+    EXPECT_TRUE(RunningBrowsers::find(m_user.uid, {"firefox-esr"}).isEmpty());
+    // It had written its tabs before it was ended.
+    EXPECT_GT(mtimeMs(recovery), saved);
+    // runuser, ours too, may outlive the Firefox it started.
+    if (!firefox.waitForFinished(10000)) {
+        firefox.kill();
+        firefox.waitForFinished(10000);
+    }
+
+    // Its next start brings back both tabs.
+    QProcess again;
+    Marionette m;
+    ASSERT_EQ(drive(again, m), "");
+    QString error;
+    m.send("Marionette:SetContext", {{"value", "chrome"}}, &error);
+    QString state;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 30000 && !(state.contains("TMARK-one") && state.contains("TMARK-two"))) {
+        state = m.send("WebDriver:ExecuteScript",
+                       {{"script", "const { SessionStore } = ChromeUtils.importESModule("
+                                   "'resource:///modules/sessionstore/SessionStore.sys.mjs');"
+                                   "return SessionStore.getBrowserState();"},
+                        {"args", QJsonArray()}},
+                       &error)
+                    .toObject()
+                    .value("value")
+                    .toString();
+        QThread::msleep(500);
+    }
+    EXPECT_TRUE(state.contains("TMARK-one") && state.contains("TMARK-two")) << error.toStdString() << state.toStdString();
+    m.send("Marionette:Quit", {{"flags", QJsonArray{"eAttemptQuit"}}}, &error);
+    again.waitForFinished(60000);
 }
 
 namespace {
@@ -809,6 +989,12 @@ protected:
     // prints the page once the page's script had `budgetMs` to run.
     int runChromium(const QString& url, QByteArray* dom = nullptr)
     {
+        // An extension loaded from the command line is dropped, data and
+        // all, by a start without it: every start loads it.
+        const QStringList extension =
+            m_extension.isEmpty() ? QStringList()
+                                  : QStringList{"--load-extension=" + m_extension,
+                                                "--disable-features=DisableLoadExtensionCommandLineSwitch"};
         // Its single-instance socket goes in a folder of the user's own.
         const QString tmp = m_user.home + "/tmp";
         if (!QFileInfo(tmp).isDir()) {
@@ -817,10 +1003,10 @@ protected:
         }
         QProcess p;
         p.setProgram(m_runuser);
-        p.setArguments({"-u", m_name, "--", "/usr/bin/env", "-i", "HOME=" + m_user.home, "PATH=/usr/bin:/bin", "TMPDIR=" + tmp,
+        p.setArguments(QStringList{"-u", m_name, "--", "/usr/bin/env", "-i", "HOME=" + m_user.home, "PATH=/usr/bin:/bin", "TMPDIR=" + tmp,
                         kChromium, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                        "--user-data-dir=" + m_user.home + "/.config/google-chrome", "--virtual-time-budget=5000",
-                        "--dump-dom", url});
+                        "--user-data-dir=" + m_user.home + "/.config/google-chrome", "--virtual-time-budget=5000"}
+                       + extension + QStringList{"--dump-dom", url});
         p.setWorkingDirectory(m_user.home);
         p.start();
         if (!p.waitForFinished(kFirefoxTimeoutMs)) {
@@ -834,9 +1020,123 @@ protected:
         m_firefoxLog += p.readAllStandardError();
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
+
+    // What the page at `url` reads back of its stored values. IndexedDB
+    // answers after the page has loaded, sometimes after it is printed:
+    // read again until it did.
+    QString storedAt(const QString& url)
+    {
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            QByteArray dom;
+            if (runChromium(url, &dom) != 0)
+                return QStringLiteral("chromium failed");
+            const qsizetype at = dom.indexOf("<p id=\"out\">");
+            const QString out = QString::fromUtf8(dom.mid(at + 12, dom.indexOf('<', at + 12) - at - 12));
+            if (at >= 0 && out.contains("idb="))
+                return out;
+        }
+        return QStringLiteral("never read");
+    }
+    // Stores by visiting `write` until `read` shows `expected`.
+    void storeUntilRead(const QString& write, const QString& read, const QString& expected)
+    {
+        QString seen;
+        for (int attempt = 0; attempt < 4 && seen != expected; ++attempt) {
+            ASSERT_EQ(runChromium(write), 0) << m_firefoxLog.right(3000).toStdString();
+            seen = storedAt(read);
+        }
+        ASSERT_EQ(seen, expected) << write.toStdString();
+    }
+    // An unpacked extension in the user's home that keeps the same keys as
+    // the site, in its own local storage and IndexedDB; its address.
+    QString makeExtension()
+    {
+        m_extension = m_user.home + "/keeper";
+        QDir().mkpath(m_extension);
+        const auto put = [&](const QString& name, const QByteArray& bytes) {
+            QFile f(m_extension + '/' + name);
+            f.open(QIODevice::WriteOnly);
+            f.write(bytes);
+            f.close();
+            ::chown(QFile::encodeName(f.fileName()).constData(), m_user.uid, m_user.gid);
+        };
+        put("manifest.json", R"({"manifest_version": 3, "name": "Keeper", "version": "1.0",)"
+                             R"( "background": {"service_worker": "worker.js"}})");
+        put("worker.js", "self.addEventListener('install', function() {});");
+        const QByteArray slow = m_server.url("/slow.png").toUtf8();
+        put("write.html", R"(<!DOCTYPE html><html><body><p id="out">page</p><script src="write.js"></script><img src=")" + slow
+                              + R"("></body></html>)");
+        put("write.js", "localStorage.setItem('lskey', 'EMARK-local'); var r = indexedDB.open('idbname', 1);"
+                        "r.onupgradeneeded = function(e) { e.target.result.createObjectStore('s'); };"
+                        "r.onsuccess = function(e) { e.target.result.transaction('s', 'readwrite')"
+                        ".objectStore('s').put('EMARK-idb', 'k'); };");
+        put("read.html", R"(<!DOCTYPE html><html><body><p id="out">waiting</p><script src="read.js"></script><img src=")" + slow
+                             + R"("></body></html>)");
+        put("read.js", kReadStored);
+        ::chown(QFile::encodeName(m_extension).constData(), m_user.uid, m_user.gid);
+        // An unpacked extension's id: the first half of its path's SHA-256,
+        // in the letters a to p.
+        QString id;
+        for (const char c : QCryptographicHash::hash(QFile::encodeName(m_extension), QCryptographicHash::Sha256).toHex().left(32))
+            id += QChar('a' + QString(QChar(c)).toInt(nullptr, 16));
+        return "chrome-extension://" + id;
+    }
+
+    QString m_extension;
 };
 
 }  // namespace
+
+TEST_F(RealChromium, CookiesAloneTakeWhatTheSiteStoredAndKeepWhatTheExtensionStored)
+{
+    const QString config = m_user.home + "/.config/google-chrome";
+    QDir().mkpath(config);
+    for (const QString& p : {m_user.home + "/.config", config})
+        ASSERT_EQ(::chown(QFile::encodeName(p).constData(), m_user.uid, m_user.gid), 0);
+    const QString extension = makeExtension();
+    const QString site = m_server.url("/read.html");
+    storeUntilRead(m_server.url("/store.html?worker"), site, "local=SMARK-local idb=SMARK-idb");
+    storeUntilRead(extension + "/write.html", extension + "/read.html", "local=EMARK-local idb=EMARK-idb");
+    const QString profile = config + "/Default";
+    ASSERT_TRUE(QFileInfo::exists(profile + "/IndexedDB/" + extension.mid(19).prepend("chrome-extension_") + "_0.indexeddb.leveldb"));
+    ASSERT_FALSE(holding({profile + "/Service Worker/Database"}, "/sw.js").isEmpty());
+
+    m_apps.file("applications/google-chrome.desktop",
+                "[Desktop Entry]\nType=Application\nName=Google Chrome\nExec=/usr/bin/google-chrome-stable %U\n");
+    {
+        const auto page = screen();
+        scan(*page);
+        BrowerObjPtr chrome;
+        for (const BrowerObjPtr& b : page->browserArr()) {
+            const int row = int(page->browserArr().indexOf(b));
+            if (b->name == "Google Chrome") {
+                chrome = b;
+                continue;
+            }
+            page->leftTableView()->setClickedRow(row);
+            page->selectBrower(page->leftTableView());
+        }
+        ASSERT_TRUE(chrome);
+        page->selectRow(page->leftTableView(), int(page->browserArr().indexOf(chrome)));
+        for (int row = 0; row < chrome->chrArr.size(); ++row) {
+            if (chrome->chrArr[row]->name == "Cookies")
+                continue;
+            page->rightTableView()->setClickedRow(row);
+            page->selectBrower(page->rightTableView());
+        }
+        const BrowerObjPtr cookies = categoryOf(chrome, "Cookies");
+        ASSERT_EQ(cookies->isSelect, 1);
+        // The site's stores are counted; the extension's are not.
+        EXPECT_NE(cookies->size, BrowserData::countText(0));
+        clean(*page);
+        EXPECT_EQ(cookies->outcome, BrowerObj::Outcome::Cleaned) << cookies->failReason.toStdString();
+    }
+    EXPECT_EQ(holding({config}, "SMARK-local"), QStringList());
+    EXPECT_EQ(holding({profile + "/Service Worker/Database"}, m_server.url("/sw.js").toUtf8()), QStringList());
+    // Read back by the extension itself, and by the site.
+    EXPECT_EQ(storedAt(extension + "/read.html"), "local=EMARK-local idb=EMARK-idb");
+    EXPECT_EQ(storedAt(site), "local=null idb=undefined");
+}
 
 TEST_F(RealChromium, AProfileChromiumMadeIsCleanedOfEveryVisitAndStoredValueAndStartsAgain)
 {
@@ -867,6 +1167,21 @@ TEST_F(RealChromium, AProfileChromiumMadeIsCleanedOfEveryVisitAndStoredValueAndS
     for (const QByteArray& mark : QList<QByteArray>{"QMARK-cookie", "QMARK-store", "QMARK-first", "SMARK-local"})
         ASSERT_FALSE(holding({config}, mark).isEmpty()) << mark.toStdString();
     ASSERT_TRUE(QFileInfo(cache).isDir());
+    // The settings name the visited site with its engagement.
+    const auto engagementLess = [](QJsonObject prefs) {
+        QJsonObject profileSettings = prefs["profile"].toObject();
+        QJsonObject contentSettings = profileSettings["content_settings"].toObject();
+        QJsonObject exceptions = contentSettings["exceptions"].toObject();
+        exceptions["site_engagement"] = QJsonObject();
+        exceptions["media_engagement"] = QJsonObject();
+        contentSettings["exceptions"] = exceptions;
+        profileSettings["content_settings"] = contentSettings;
+        prefs["profile"] = profileSettings;
+        return prefs;
+    };
+    const QJsonObject prefsBefore = QJsonDocument::fromJson(TempTree::read(profile + "/Preferences")).object();
+    const QByteArray site = QStringLiteral("http://127.0.0.1:%1,*").arg(m_server.port()).toUtf8();
+    ASSERT_TRUE(prefsBefore["profile"]["content_settings"]["exceptions"]["site_engagement"].toObject().contains(site));
 
     {
         m_apps.file("applications/google-chrome.desktop",
@@ -888,6 +1203,9 @@ TEST_F(RealChromium, AProfileChromiumMadeIsCleanedOfEveryVisitAndStoredValueAndS
                                                     origin + "first.html"})
         EXPECT_EQ(holding(where, mark), QStringList()) << mark.toStdString();
     EXPECT_TRUE(TempTree::read(profile + "/Bookmarks").contains("https://kept-bookmark.example/"));
+    const QJsonObject prefsAfter = QJsonDocument::fromJson(TempTree::read(profile + "/Preferences")).object();
+    EXPECT_EQ(prefsAfter, engagementLess(prefsBefore));
+    EXPECT_FALSE(TempTree::read(profile + "/Preferences").contains(site));
     for (const QString& file : filesBelow(config)) {
         if (TempTree::read(file).startsWith("SQLite format 3")) {
             EXPECT_EQ(asUser(file, "PRAGMA integrity_check"), "ok") << file.toStdString();

@@ -160,3 +160,30 @@ TEST(RunningBrowsers, AProcessThatWillNotQuitIsReportedAfterTheTimeOut)
     stubborn.kill();
     stubborn.waitForFinished();
 }
+
+TEST(RunningBrowsers, FirefoxsSessionIntervalIsTheProfilesOwnWithinReason)
+{
+    const struct
+    {
+        QByteArray prefs;
+        QByteArray user;
+        int interval;
+    } cases[] = {
+        {"", "", 15000},
+        {"user_pref(\"browser.sessionstore.interval\", 4000);\n", "", 4000},
+        // user.js is read last and wins.
+        {"user_pref(\"browser.sessionstore.interval\", 4000);\n", "user_pref(\"browser.sessionstore.interval\", 9000);\n", 9000},
+        {"user_pref(\"browser.sessionstore.interval\", \"soon\");\n", "", 15000},
+        {"user_pref(\"browser.sessionstore.interval\", 3600000);\n", "", 60000},
+        {"user_pref(\"browser.sessionstore.interval\", 0);\n", "", 1000},
+        {"user_pref(\"browser.sessionstore.interval.idle\", 5);\n", "", 15000},
+    };
+    for (const auto& c : cases) {
+        TempTree t;
+        if (!c.prefs.isEmpty())
+            t.file("prefs.js", c.prefs);
+        if (!c.user.isEmpty())
+            t.file("user.js", c.user);
+        EXPECT_EQ(RunningBrowsers::firefoxSessionInterval(t.path()), c.interval) << c.prefs.toStdString();
+    }
+}
