@@ -124,7 +124,9 @@ protected:
             return false;
         }, timeoutMs);
     }
-    void select(const QString& device)
+    // `device` is a copy of its own: the list's records, whose names a
+    // caller may pass, are replaced by every scan while this waits.
+    void select(QString device)
     {
         // A row that just came, or moved when another went, takes no press
         // for a moment; a user's aim is not that quick. Other tests' volumes
@@ -246,7 +248,8 @@ TEST_F(RepairDiskScreen, ListsSelectsMountsRenamesAndEjectsWithTrueReasons)
     for (int row = 0; row < screen->numberOfRows(); ++row) {
         if (screen->allVolumeArr().at(row)->volumeMountPoint != "/")
             continue;
-        select(screen->allVolumeArr().at(row)->volumePath);
+        const QString root = screen->allVolumeArr().at(row)->volumePath;
+        select(root);
         EXPECT_TRUE(QTest::qWaitFor([&] { return button("open")->buttonEnabled(); }, 30000));
         for (const char* id : {"mount", "fristaid", "format", "eject"})
             EXPECT_FALSE(button(id)->buttonEnabled()) << id;
@@ -682,28 +685,39 @@ TEST_F(RepairDiskScreen, ModalFormatAndFirstAidSurviveRescansAndShowTheirEnd)
 
     const QString name = uniqueLabel("N").toLower();
     bool endShown = false;
-    {
-        ModalScript script({
-            [&] { return screen->makeSureFormatVC() && screen->makeSureFormatVC()->isVisible() && toggleElsewhere(); },
-            [&] { return rescanned() && !screen->makeSureFormatVC()->nameTextFiled()->isReadOnly(); },
-            [&] {
-                MakeSureFormatViewController* dialog = screen->makeSureFormatVC();
-                dialog->nameTextFiled()->setText(name);
-                QTest::mouseClick(dialog->okButton(), Qt::LeftButton, {}, dialog->okButton()->rect().center());
-                return true;
-            },
-            [&] { return screen->formatEndVC() && screen->formatEndVC()->isVisible() && toggleElsewhere(); },
-            [&] {
-                if (!rescanned())
-                    return false;
-                endShown = true;
-                QTest::mouseClick(screen->formatEndVC()->closeButton(), Qt::LeftButton, {},
-                                  screen->formatEndVC()->closeButton()->rect().center());
-                return true;
-            },
-        });
-        pressRowButton("format");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return script.finished(); }, 180000)) << "stuck at step " << script.step();
+    // Another test's new mount namespace holds a copy of our mount for a
+    // moment (see act()): a format refused for that is tried again.
+    for (int tries = 0;; ++tries) {
+        actions.clear();
+        endShown = false;
+        {
+            ModalScript script({
+                [&] { return screen->makeSureFormatVC() && screen->makeSureFormatVC()->isVisible() && toggleElsewhere(); },
+                [&] { return rescanned() && !screen->makeSureFormatVC()->nameTextFiled()->isReadOnly(); },
+                [&] {
+                    MakeSureFormatViewController* dialog = screen->makeSureFormatVC();
+                    dialog->nameTextFiled()->setText(name);
+                    QTest::mouseClick(dialog->okButton(), Qt::LeftButton, {}, dialog->okButton()->rect().center());
+                    return true;
+                },
+                [&] { return screen->formatEndVC() && screen->formatEndVC()->isVisible() && toggleElsewhere(); },
+                [&] {
+                    if (!rescanned())
+                        return false;
+                    endShown = true;
+                    QTest::mouseClick(screen->formatEndVC()->closeButton(), Qt::LeftButton, {},
+                                      screen->formatEndVC()->closeButton()->rect().center());
+                    return true;
+                },
+            });
+            pressRowButton("format");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return script.finished(); }, 180000)) << "stuck at step " << script.step();
+        }
+        if (tries >= 20 || actions.isEmpty() || actions.first().at(1).toBool()
+            || !actions.first().at(2).toString().contains("in the mount namespace of process "))
+            break;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->formatEndVC(); }, 5000));
+        QTest::qWait(500);
     }
     EXPECT_TRUE(endShown);
     ASSERT_FALSE(actions.isEmpty());
