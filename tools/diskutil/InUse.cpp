@@ -40,6 +40,19 @@ QString namespaceOf(const QString& procRoot, const QString& pid, const char* kin
     return n > 0 ? QString::fromLatin1(target, int(n)) : QString();
 }
 
+// The processes under `procRoot`, by their folders' names.
+QStringList processIds(const QString& procRoot)
+{
+    QStringList pids;
+    for (const QString& entry : QDir(procRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        entry.toUInt(&isPid);
+        if (isPid)
+            pids << entry;
+    }
+    return pids;
+}
+
 QByteArray readProcFile(const QString& path)
 {
     QFile f(path);
@@ -115,11 +128,8 @@ QString otherUsersOf(const QList<BlockDevice>& devices, OurMounts ours, const QS
 
     QString openedBy;
     int driversOfOurs = 0;
-    const QStringList pids = QDir(procRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& pid : pids) {
-        bool isPid = false;
-        pid.toUInt(&isPid);
-        if (!isPid || pid == self)
+    for (const QString& pid : processIds(procRoot)) {
+        if (pid == self)
             continue;
         // Mounts, once per mount namespace.
         const QString ns = namespaceOf(procRoot, pid, "mnt");
@@ -197,11 +207,7 @@ bool mountedAtOrBelowAnywhere(const QString& path, const QString& procRoot)
     if (lists(readProcFile(procRoot + QStringLiteral("/self/mountinfo"))))
         return true;
     QSet<QString> namespacesSeen{namespaceOf(procRoot, QStringLiteral("self"), "mnt")};
-    for (const QString& pid : QDir(procRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool isPid = false;
-        pid.toUInt(&isPid);
-        if (!isPid)
-            continue;
+    for (const QString& pid : processIds(procRoot)) {
         const QString ns = namespaceOf(procRoot, pid, "mnt");
         if (!ns.isEmpty() && namespacesSeen.contains(ns))
             continue;
@@ -218,11 +224,7 @@ bool otherMountNamespaceExists(const QString& procRoot)
     if (ours.isEmpty())
         return true;
     QSet<unsigned> ourMountIds;
-    for (const QString& pid : QDir(procRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool isPid = false;
-        pid.toUInt(&isPid);
-        if (!isPid)
-            continue;
+    for (const QString& pid : processIds(procRoot)) {
         const QString ns = namespaceOf(procRoot, pid, "mnt");
         if (ns == ours)
             continue;
