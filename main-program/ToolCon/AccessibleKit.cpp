@@ -5,6 +5,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QTextDocumentFragment>
@@ -42,6 +43,15 @@ QList<QWidget*> rowsOf(const QAbstractItemView* view)
         return !row || row->isHidden() || row->property(kListProperty).value<QObject*>() != view;
     });
     return rows;
+}
+
+// A title as heard: the mnemonic's marker dropped, a doubled one kept once.
+QString withoutMnemonic(QString text)
+{
+    for (qsizetype at = text.indexOf(QLatin1Char('&')); at >= 0 && at < text.size();
+         at = text.indexOf(QLatin1Char('&'), at + 1))
+        text.remove(at, 1);
+    return text;
 }
 
 class KitWidget : public QAccessibleWidget
@@ -88,24 +98,36 @@ public:
                 return texts.mid(1).join(QLatin1Char(' '));
             return texts.join(QLatin1Char(' '));
         }
+        // A button heard with another role is still named by its title,
+        // which only the platform's button interface would read.
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            if (auto* button = qobject_cast<QAbstractButton*>(widget()); button && !button->text().isEmpty())
+                return withoutMnemonic(button->text());
         return QAccessibleWidget::text(t);
     }
 
-    // A button heard with another role is still pressed as a button.
+    // A button heard with another role is still pressed as a button; a page
+    // tab of our own is pressed as the keyboard presses it, with Space.
     QStringList actionNames() const override
     {
         QStringList names = QAccessibleWidget::actionNames();
-        if (qobject_cast<QAbstractButton*>(widget()))
+        if (qobject_cast<QAbstractButton*>(widget()) || role() == QAccessible::PageTab)
             names.prepend(pressAction());
         return names;
     }
     void doAction(const QString& action) override
     {
         auto* button = qobject_cast<QAbstractButton*>(widget());
-        if (button && action == pressAction())
-            button->click();
-        else
+        if (action != pressAction()) {
             QAccessibleWidget::doAction(action);
+        } else if (button) {
+            button->click();
+        } else if (role() == QAccessible::PageTab && widget()->isEnabled()) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+            QCoreApplication::sendEvent(widget(), &press);
+            QCoreApplication::sendEvent(widget(), &release);
+        }
     }
 
     // A row widget sits in the list's viewport; the reader finds it under the list.
