@@ -57,6 +57,8 @@ HistoryViewController::HistoryViewController(QWidget* parent, DoDataBase* store)
 {
     ui->setupUi(this);
     ui->haveTitleLabel->setFont(FontCache::regularFont(FontCache::kScreenTitleSize));
+    // Heard by its title even while the title is hidden with the empty list.
+    setAccessibleName(ui->haveTitleLabel->text());
     // The panel covers the tool's view: it paints its own dark background.
     setAttribute(Qt::WA_StyledBackground);
     PanelButtons::setUp(ui->emptyAllButton, QStringLiteral("Empty All"));

@@ -1,6 +1,7 @@
 #include "SetEraserLevel/SidePanelSlot.h"
 
 #include "PopWindow/FocusTrap.h"
+#include "ToolCon/AccessibleKit.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -24,6 +25,8 @@ void SidePanelSlot::present(QWidget* panel)
     delete m_panel;
     m_panel = panel;
     m_container->layout()->addWidget(panel);
+    // It holds the keyboard until closed: heard as a dialog named by its title.
+    AccessibleKit::setRole(panel, QAccessible::Dialog);
     panel->show();
     m_container->show();
     m_container->raise();
