@@ -434,9 +434,9 @@ void WipeDiskViewController::wipeButtonAction()
             return;
         }
         ui->wipeDiskCancelBut->setButtonEnabled(false);
+        // Parked for its slide, shown only once confirmed: a cancelled
+        // confirmation leaves no page beside the window for a screen reader.
         ui->wipeDiskProgress->move(kParkedX, 0);
-        ui->wipeDiskProgress->show();
-        ui->wipeDiskProgress->raise();
         m_confirming = m_selectVolumeObj;
         auto* confirm = new MakeSureWipeDiskViewController;
         confirm->setDelegate(this);
@@ -459,9 +459,9 @@ void WipeDiskViewController::wipeButtonAction()
         ui->fEraserDiskNameLabel->setTextFormat(Qt::PlainText);
         ui->fEraserDiskNameLabel->setText(m_selectVolumeObj->volumeName);
         ui->fCancelLabel->hide();
+        // Parked for its slide, shown only once confirmed: a cancelled
+        // confirmation leaves no page beside the window for a screen reader.
         ui->wipeFreeSpaceProgressView->move(kParkedX, 0);
-        ui->wipeFreeSpaceProgressView->show();
-        ui->wipeFreeSpaceProgressView->raise();
         m_confirming = m_selectVolumeObj;
         auto* confirm = new MakeSureWipeFreeSpaceViewController;
         confirm->setDelegate(this);

@@ -587,8 +587,9 @@ void FileEraserViewController::eraserNowButtonAction()
 {
     if (m_running || m_list.returnSelectAllState() == FileEraserList::kNoneSelected)
         return;
+    // Parked for its slide but not shown: a cancelled confirmation leaves no
+    // page beside the window for a screen reader to read.
     ui->progressView->move(730, 0);
-    ui->progressView->show();
     auto* confirm = new MakeSureFileEraserViewControoler;
     confirm->setDelegate(this);
     runModalPanel(confirm, window());
