@@ -652,6 +652,8 @@ void RepairDiskViewController::configureCell(RepairDiskTableCellView* cell, int 
     cell->nameField()->setTextFormat(Qt::PlainText);
     cell->nameField()->setText(v->volumeName);
     cell->nameField()->setToolTip(Qt::convertFromPlainText(v->volumeName));
+    // A screen reader reads the tip as the description: the name, not its markup.
+    cell->nameField()->setAccessibleDescription(v->volumeName);
     cell->nameField()->setVisible(!renamingHere);
 
     const QString type = v->diskType.isEmpty() || v->diskType.contains(QLatin1String("null")) ? QStringLiteral("Unknow")
@@ -659,6 +661,7 @@ void RepairDiskViewController::configureCell(RepairDiskTableCellView* cell, int 
     cell->typeField()->setTextFormat(Qt::PlainText);
     cell->typeField()->setText(type);
     cell->typeField()->setToolTip(Qt::convertFromPlainText(type));
+    cell->typeField()->setAccessibleDescription(type);
 
     const QString size = QStringLiteral("%1 / %2").arg(v->volumeFreeSize, v->volumeTotalSize);
     const QFont bold = FontCache::boldFont(12);

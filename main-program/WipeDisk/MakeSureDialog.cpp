@@ -36,6 +36,8 @@ void MakeSureDialog::setVolume(const QString& name, const QString& device)
     ui->volumeLabel->setText(ui->volumeLabel->fontMetrics().elidedText(text, Qt::ElideMiddle, ui->volumeLabel->width()));
     ui->volumeLabel->setTextFormat(Qt::PlainText);
     ui->volumeLabel->setToolTip(Qt::convertFromPlainText(text));
+    // Read whole, not as the tip's markup, where the line is cut short.
+    ui->volumeLabel->setAccessibleDescription(text);
     ui->volumeLabel->show();
     ui->bodyLabel->move(ui->bodyLabel->x(), ui->volumeLabel->geometry().bottom() + 6);
 }
