@@ -250,6 +250,12 @@ TEST(Accessibility, EveryToolAndDialogIsHeardAsWhatItShows)
              controller.mouseClickAction(3);
              EXPECT_TRUE(QAccessible::queryAccessibleInterface(controller.typeButton(3))->state().selected);
              EXPECT_FALSE(QAccessible::queryAccessibleInterface(controller.typeButton(0))->state().selected);
+             // A screen reader's press on a tab chooses it, as Space does.
+             QAccessibleInterface* second = QAccessible::queryAccessibleInterface(controller.typeButton(1));
+             ASSERT_TRUE(second->actionInterface());
+             second->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+             EXPECT_TRUE(QAccessible::queryAccessibleInterface(controller.typeButton(1))->state().selected);
+             controller.mouseClickAction(3);
              // The screen slid away is heard no more.
              EXPECT_EQ(settledFaultsUnder(window), std::string());
          }},
@@ -291,6 +297,11 @@ TEST(Accessibility, EveryToolAndDialogIsHeardAsWhatItShows)
                  checked += face->state().checked ? 1 : 0;
              }
              EXPECT_EQ(checked, 1) << "the chosen method is heard as the one checked radio button";
+             // The panel holds the keyboard: a dialog named by its title, each choice by its level.
+             QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(levels);
+             EXPECT_EQ(panel->role(), QAccessible::Dialog);
+             EXPECT_EQ(panel->text(QAccessible::Name), "Erasure Method");
+             EXPECT_EQ(faultsUnder(levels), std::string());
              choices.last()->click();
              EXPECT_TRUE(QAccessible::queryAccessibleInterface(choices.last())->state().checked);
              EXPECT_FALSE(QAccessible::queryAccessibleInterface(choices.first())->state().checked);
