@@ -1,5 +1,7 @@
 #include "ToolCon/KeyRing.h"
 
+#include "ToolCon/AccessibleKit.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QPointer>
@@ -42,6 +44,9 @@ KeyRing::KeyRing(QWidget* parent, qreal radius) : QWidget(parent), m_radius(radi
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
+    // Nothing to hear, but a ring left where its control slid away from is
+    // out of sight and must not be heard as showing there.
+    AccessibleKit::registerRole("KeyRing", QAccessible::Client);
     hide();
 }
 

@@ -242,7 +242,7 @@ def check_erase_list(frame):
                'the erasure levels are heard as %s' % [c.name for c in choices])
         checked = [c.name for c in choices if states(c).contains(pyatspi.STATE_CHECKED)]
         expect(len(checked) == 1, 'the chosen erasure level is heard as %s' % checked)
-        walk_faults(levels, 'erasure method panel')
+        walk_faults(frame, 'erasure method panel')
         act(find(levels, 'push button', 'Cancel'))
         wait_for(lambda: not dialog('Erasure Method'), 3)
 
