@@ -1022,11 +1022,14 @@ protected:
     }
 
     // What the page at `url` reads back of its stored values. IndexedDB
-    // answers after the page has loaded, sometimes after it is printed:
-    // read again until it did.
+    // answers after the page has loaded, sometimes after it is printed (its
+    // backend runs on real time, the page on a virtual time that a busy
+    // machine outruns): read again, a little later each time, until it did.
     QString storedAt(const QString& url)
     {
         for (int attempt = 0; attempt < 8; ++attempt) {
+            if (attempt > 0)
+                QThread::msleep(500 * attempt);
             QByteArray dom;
             if (runChromium(url, &dom) != 0)
                 return QStringLiteral("chromium failed");
