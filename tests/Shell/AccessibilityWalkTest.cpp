@@ -52,31 +52,12 @@
 
 namespace {
 
-// A stand-in diskutil listing one USB volume, mounted; asked about any
-// device, it answers with that volume on the device asked about.
-const QString kOneVolume = QStringLiteral(R"(while [ "${1#--}" != "$1" ]; do shift; done
-case "$1" in
-list) cat <<'P'
-<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict><key>AllDisksAndPartitions</key><array><dict>
-<key>DeviceIdentifier</key><string>fake0</string><key>Content</key><string></string>
-</dict></array></dict></plist>
-P
-;;
-info) for last in "$@"; do :; done
-cat <<P
-<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict>
-<key>DeviceIdentifier</key><string>fake0</string><key>DeviceNode</key><string>$last</string><key>FilesystemName</key><string>ext4</string>
-<key>VolumeName</key><string>STICK</string><key>MountPoint</key><string>/media/STICK</string>
-<key>BusProtocol</key><string>USB</string><key>Ejectable</key><true/><key>Writable</key><true/>
-<key>TotalSize</key><integer>1000000000</integer><key>FreeSpace</key><integer>500000000</integer>
-<key>DiskUUID</key><string>1234</string><key>VolumeUUID</key><string>ABCD-1234</string>
-</dict></plist>
-P
-;;
-esac
-)");
+// The stand-in diskutil the screen reader walk uses too: one USB volume.
+QString oneVolume()
+{
+    QFile script(QStringLiteral(TV_SOURCE_DIR "/tests/support/one-volume-diskutil.sh"));
+    return script.open(QIODevice::ReadOnly) ? QString::fromUtf8(script.readAll()) : QString();
+}
 
 bool actionable(QAccessible::Role role)
 {
@@ -227,7 +208,8 @@ TEST(Accessibility, EveryToolAndDialogIsHeardAsWhatItShows)
     ScopedLayout layout;
     TempTree tree;
     DoDataBase store(tree / "DataBase.db");
-    FakeTool diskutil("diskutil", kOneVolume);
+    ASSERT_TRUE(oneVolume().contains("STICK")) << "the stand-in diskutil cannot be read";
+    FakeTool diskutil("diskutil", oneVolume());
     FakeTool srm("srm", FakeTool::srmWithRecords());
 
     const std::vector<Scene> scenes{

@@ -32,32 +32,7 @@ mkdir -p "$tree/libexec/tarnwick-vantoly" "$tree/share" "$tree/var/lib/tarnwick-
 chmod 700 "$work/run"
 cp "$program" "$tree/libexec/tarnwick-vantoly/tarnwick-vantoly"
 ln -s "$share" "$tree/share/tarnwick-vantoly"
-cat > "$tree/libexec/tarnwick-vantoly/diskutil" <<'EOF'
-#!/bin/sh
-while [ "${1#--}" != "$1" ]; do shift; done
-case "$1" in
-list) cat <<'P'
-<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict><key>AllDisksAndPartitions</key><array><dict>
-<key>DeviceIdentifier</key><string>fake0</string><key>Content</key><string></string>
-</dict></array></dict></plist>
-P
-;;
-info) for last in "$@"; do :; done
-cat <<P
-<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict>
-<key>DeviceIdentifier</key><string>fake0</string><key>DeviceNode</key><string>$last</string><key>FilesystemName</key><string>ext4</string>
-<key>VolumeName</key><string>STICK</string><key>MountPoint</key><string>/media/STICK</string>
-<key>BusProtocol</key><string>USB</string><key>Ejectable</key><true/><key>Writable</key><true/>
-<key>TotalSize</key><integer>1000000000</integer><key>FreeSpace</key><integer>500000000</integer>
-<key>DiskUUID</key><string>1234</string><key>VolumeUUID</key><string>ABCD-1234</string>
-</dict></plist>
-P
-;;
-*) exit 1 ;;
-esac
-EOF
+cp "$(dirname "$0")/../support/one-volume-diskutil.sh" "$tree/libexec/tarnwick-vantoly/diskutil"
 printf '#!/bin/sh\nexit 1\n' > "$tree/libexec/tarnwick-vantoly/srm"
 chmod 755 "$tree/libexec/tarnwick-vantoly/diskutil" "$tree/libexec/tarnwick-vantoly/srm"
 # What the open panel picks for the erase list (never erased: srm refuses).
